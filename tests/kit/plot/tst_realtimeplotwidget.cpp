@@ -58,28 +58,7 @@ void sendWheel(QWidget *w, QPointF pos, int delta)
     QApplication::sendEvent(w, &event);
 }
 
-// What a widget and the widgets inside it paint, in the widget's units, and how often each.
-struct PaintedParts : QObject
-{
-    explicit PaintedParts(QWidget &widget) : top(&widget)
-    {
-        widget.installEventFilter(this);
-        for (QWidget *inside : widget.findChildren<QWidget *>())
-            inside->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *e) override
-    {
-        if (e->type() == QEvent::Paint) {
-            auto *w = static_cast<QWidget *>(watched);
-            painted += static_cast<QPaintEvent *>(e)->region().translated(w->mapTo(top, QPoint(0, 0)));
-            ++paints[w];
-        }
-        return false;
-    }
-    QWidget *top;
-    QRegion painted;
-    QHash<QWidget *, int> paints;
-};
+using kittest::PaintedParts;
 
 QList<QMenu *> openMenus(QWidget *plot)
 {

@@ -5,7 +5,6 @@
 #include "runtime/hmi/charts/chartplot.h"
 
 #include <QApplication>
-#include <QHash>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -398,31 +397,16 @@ private Q_SLOTS:
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(50);
-        struct Paints : QObject
-        {
-            QHash<QObject *, int> count;
-            int total = 0;
-            bool eventFilter(QObject *watched, QEvent *event) override
-            {
-                if (event->type() == QEvent::Paint) {
-                    ++count[watched];
-                    ++total;
-                }
-                return false;
-            }
-        } paints;
-        page.installEventFilter(&paints);
-        for (QWidget *widget : page.findChildren<QWidget *>())
-            widget->installEventFilter(&paints);
+        kittest::PaintedParts parts(page);
         plot->setSamples(0, live.first());
         plot->curveSamples = live;
         plot->compareCurves = compare;
         plot->fitToData();
-        QTRY_VERIFY(paints.total > 0);
+        QTRY_VERIFY(!parts.painted.isEmpty());
         QTest::qWait(20);
-        QCOMPARE(paints.count.value(&page), 0);
-        QCOMPARE(paints.count.value(beneath), 0);
-        QCOMPARE(paints.count.value(plot), 0);
+        QCOMPARE(parts.paints.value(&page), 0);
+        QCOMPARE(parts.paints.value(beneath), 0);
+        QCOMPARE(parts.paints.value(plot), 0);
     }
 
     void squeezedPlotShowsOnlyTheKitDrawing()
