@@ -6,7 +6,9 @@
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
+#include <QPainter>
 #include <QTimer>
 
 #include <algorithm>
@@ -29,7 +31,56 @@ QString numberedName(int position)
 
 } // namespace
 
-RealtimePlotWidget::RealtimePlotWidget(QWidget *parent) : QWidget(parent)
+// The panel's opaque inside, as a child of its own that Qt knows to be opaque: a repaint there,
+// as of each new sample, paints the canvas alone and nothing beneath the plot, which Qt would
+// otherwise paint first for the panel's rounded corners. The plot keeps the band around it
+// (the corners and the antialiased edge, through which what lies beneath shows) and the
+// pointer, which the canvas lets through.
+class RealtimePlotWidget::Canvas : public QWidget
+{
+public:
+    explicit Canvas(RealtimePlotWidget *plot) : QWidget(plot), m_plot(plot)
+    {
+        setObjectName(QStringLiteral("realtimePlotCanvas"));
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        plot->installEventFilter(this);
+        follow();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_plot && event->type() == QEvent::Resize)
+            follow();
+        return false;
+    }
+
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        // Nothing is painted beneath an opaque widget: where a scale puts its edge inside a
+        // device pixel, that pixel is the canvas's alone, and starts whole in the panel's colour.
+        painter.setRenderHint(QPainter::Antialiasing, false);
+        painter.fillRect(rect(), m_plot->panelColor());
+        painter.translate(-pos());
+        m_plot->drawPlot(painter);
+    }
+
+private:
+    // The panel is a rectangle inset by half a unit with corners of radius 8: every pixel of
+    // the rows between the corners is covered whole but for the first and last column.
+    void follow()
+    {
+        const QRect inside(1, 8, m_plot->width() - 2, m_plot->height() - 16);
+        setGeometry(inside.isEmpty() ? QRect() : inside);
+    }
+
+    RealtimePlotWidget *m_plot;
+};
+
+RealtimePlotWidget::RealtimePlotWidget(QWidget *parent) : QWidget(parent), m_canvas(new Canvas(this))
 {
     m_repaintTimer = new QTimer(this);
     m_repaintTimer->setSingleShot(true);
@@ -37,7 +88,7 @@ RealtimePlotWidget::RealtimePlotWidget(QWidget *parent) : QWidget(parent)
     connect(m_repaintTimer, &QTimer::timeout, this, [this] {
         if (m_repaintPending) {
             m_repaintPending = false;
-            update(sampleRepaintRect());
+            repaintPart(sampleRepaintRect());
         }
     });
     addSeries(QStringLiteral("Series 1"), QColor());
@@ -188,7 +239,7 @@ void RealtimePlotWidget::scheduleRepaint()
     }
     m_repaintPending = false;
     m_repaintTimer->stop();
-    update(sampleRepaintRect());
+    repaintPart(sampleRepaintRect());
 }
 
 QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
@@ -196,8 +247,8 @@ QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
     if (!m_gridVisible)
         return QRectF();
     const QRectF area = plotArea();
-    const QFontMetricsF metrics(font());
-    const double h = metrics.height();
+    axisLabelWidth(QString()); // brings the font's height up to date
+    const double h = m_labelHeight;
     PlotRanges r;
     r.xMin = m_xMinimum;
     r.xMax = m_xMaximum;
@@ -210,19 +261,42 @@ QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
         const double step = niceTickStep(r.xMax - r.xMin, 6);
         for (double x : tickValues(r.xMin, r.xMax, step)) {
             const double px = dataToPixel(area, r, QPointF(x, r.yMin)).x();
-            const double w = std::min(metrics.horizontalAdvance(formatAxisNumber(x, step)), 72.0);
+            const double w = std::min(axisLabelWidth(formatAxisNumber(x, step)), 72.0);
             bounds |= QRectF(px - w / 2, area.bottom() + 7, w, h);
         }
     } else {
         const double step = niceTickStep(r.yMax - r.yMin, 5);
         for (double y : tickValues(r.yMin, r.yMax, step)) {
             const double py = dataToPixel(area, r, QPointF(r.xMin, y)).y();
-            const double w = std::clamp(metrics.horizontalAdvance(formatAxisNumber(y, step)), 0.0,
+            const double w = std::clamp(axisLabelWidth(formatAxisNumber(y, step)), 0.0,
                                         std::max(area.left() - 10, 0.0));
             bounds |= QRectF(area.left() - 6 - w, py - h / 2, w, h);
         }
     }
     return bounds;
+}
+
+double RealtimePlotWidget::axisLabelWidth(const QString &text) const
+{
+    // A range fitted to each new sample asks for the same few texts again and again.
+    if (!m_labelFontKnown || m_labelFont != font()) {
+        m_labelFont = font();
+        m_labelFontKnown = true;
+        m_labelWidths.clear();
+        m_labelHeight = QFontMetricsF(m_labelFont).height();
+    }
+    if (text.isEmpty())
+        return 0;
+    const auto known = m_labelWidths.constFind(text);
+    if (known != m_labelWidths.cend())
+        return *known;
+    // Ranges that keep moving bring new texts without end: the widths kept stay few.
+    if (m_labelWidths.size() >= 256)
+        m_labelWidths.clear();
+    ++m_labelMeasurements;
+    const double width = QFontMetricsF(m_labelFont).horizontalAdvance(text);
+    m_labelWidths.insert(text, width);
+    return width;
 }
 
 QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const
@@ -236,6 +310,17 @@ QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRect
     if (!labels.isEmpty())
         region += labels.toAlignedRect().adjusted(-1, -1, 1, 1);
     return region & rect();
+}
+
+void RealtimePlotWidget::repaintPart(const QRegion &region)
+{
+    const QRect canvas = m_canvas->isVisibleTo(this) ? m_canvas->geometry() : QRect();
+    const QRegion inside = region & canvas;
+    if (!inside.isEmpty())
+        m_canvas->update(inside.translated(-canvas.topLeft()));
+    const QRegion outside = region.subtracted(canvas);
+    if (!outside.isEmpty())
+        update(outside);
 }
 
 QRect RealtimePlotWidget::sampleRepaintRect() const
@@ -387,7 +472,7 @@ void RealtimePlotWidget::setXRange(double minimum, double maximum)
     if (wasScrolling)
         update();
     else
-        update(rangeRepaintRegion(Qt::Horizontal, labelsBefore));
+        repaintPart(rangeRepaintRegion(Qt::Horizontal, labelsBefore));
     Q_EMIT rangeChanged();
     Q_EMIT interactionChanged();
 }
@@ -418,7 +503,7 @@ void RealtimePlotWidget::setYRange(double minimum, double maximum)
     if (wasFollowing)
         update();
     else
-        update(rangeRepaintRegion(Qt::Vertical, labelsBefore));
+        repaintPart(rangeRepaintRegion(Qt::Vertical, labelsBefore));
     Q_EMIT rangeChanged();
 }
 

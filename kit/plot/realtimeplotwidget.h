@@ -7,6 +7,8 @@
 #include "kit/plot/plotseries.h"
 
 #include <QColor>
+#include <QFont>
+#include <QHash>
 #include <QImage>
 #include <QList>
 #include <QPointF>
@@ -15,6 +17,7 @@
 
 #include <memory>
 
+class QPainter;
 class QTimer;
 
 namespace SableQt {
@@ -82,6 +85,8 @@ public:
     void effectiveYRange(double xLo, double xHi, double *yMin, double *yMax) const;
     int repaintInterval() const;
     bool isRepaintPending() const { return m_repaintPending; }
+    // How many axis labels have been measured to know what a new range repaints (for the tests).
+    int axisLabelMeasurements() const { return m_labelMeasurements; }
     // Writes the data of every series; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
     // Writes a PNG picture of the whole widget; false when the file cannot be written.
@@ -145,7 +150,18 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
 
+    // Paints the whole plot, in the widget's units, on a painter of the widget or of its
+    // canvas; a plot that draws more or otherwise overrides this, not paintEvent, since the
+    // canvas covers most of the widget.
+    virtual void drawPlot(QPainter &painter);
+    // Repaints the part of the widget given: what lies on the canvas through the canvas alone.
+    void repaintPart(const QRegion &region);
+    // The rounded panel's colour in the effective theme.
+    QColor panelColor() const;
+
 private:
+    class Canvas;
+
     bool validIndex(int index) const { return index >= 0 && index < m_series.size(); }
     // Appends to series 0 on a plot without series first add "Series 1".
     bool prepareSeries(int seriesIndex);
@@ -158,6 +174,8 @@ private:
     QRect sampleRepaintRect() const;
     // Where the paint puts the labels of one axis for the ranges as they are set.
     QRectF axisLabelBounds(Qt::Orientation axis) const;
+    // A label's width in the widget's font, measured once per text while the font stays.
+    double axisLabelWidth(const QString &text) const;
     // What a new range of one axis repaints: the plot area and that axis's labels, before and
     // after, while nothing else outside the area follows the range; else the whole widget.
     QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
@@ -181,6 +199,12 @@ private:
     QImage m_panelImage; // the rounded panel at the widget's size
     QColor m_panelColor;
     QTimer *m_repaintTimer = nullptr;
+    Canvas *m_canvas = nullptr;
+    mutable QHash<QString, double> m_labelWidths; // in m_labelFont
+    mutable QFont m_labelFont;
+    mutable double m_labelHeight = 0;
+    mutable bool m_labelFontKnown = false;
+    mutable int m_labelMeasurements = 0;
     int m_capacity = 120000;
     int m_refreshRate = 60;
     int m_maximumVisiblePoints = 10000;

@@ -69,9 +69,20 @@ struct ValueTag
 
 } // namespace
 
+QColor RealtimePlotWidget::panelColor() const
+{
+    return plotColors().panel;
+}
+
 void RealtimePlotWidget::paintEvent(QPaintEvent *)
 {
+    // Outside the canvas: the panel's edges and corners, and whatever reaches there.
     QPainter painter(this);
+    drawPlot(painter);
+}
+
+void RealtimePlotWidget::drawPlot(QPainter &painter)
+{
     painter.setRenderHint(QPainter::Antialiasing);
     const PlotColors colors = plotColors();
     const QRectF P = plotArea();

@@ -1,15 +1,19 @@
 #pragma once
 
 // Helpers of the kit tests: a private desktop settings folder, the colour of a theme, the
-// pointer entering and leaving a widget, the screen's area and JSON written in the test.
+// pointer entering and leaving a widget, the screen's area, JSON written in the test and what
+// a widget and those inside it paint.
 #include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
+#include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPaintEvent>
 #include <QPixmap>
+#include <QRegion>
 #include <QScreen>
 #include <QWidget>
 #include <QFile>
@@ -18,6 +22,30 @@
 #include <QtGlobal>
 
 namespace kittest {
+
+// What a widget and the widgets inside it when it is made paint, in the widget's units, and
+// how often each.
+struct PaintedParts : QObject
+{
+    explicit PaintedParts(QWidget &widget) : top(&widget)
+    {
+        widget.installEventFilter(this);
+        for (QWidget *inside : widget.findChildren<QWidget *>())
+            inside->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *e) override
+    {
+        if (e->type() == QEvent::Paint) {
+            auto *w = static_cast<QWidget *>(watched);
+            painted += static_cast<QPaintEvent *>(e)->region().translated(w->mapTo(top, QPoint(0, 0)));
+            ++paints[w];
+        }
+        return false;
+    }
+    QWidget *top;
+    QRegion painted;
+    QHash<QWidget *, int> paints;
+};
 
 // An icon of one flat colour, for telling icons apart in pixel samples.
 inline QIcon solidIcon(QColor color, int size = 16)

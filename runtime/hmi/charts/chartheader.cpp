@@ -88,12 +88,25 @@ void ChartHeader::resetColumnWidths(int n)
     updateGeometry();
 }
 
+void ChartHeader::measureLayout() const
+{
+    if (m_measured && m_measuredTitle == m_title && m_measuredFont == font())
+        return;
+    const QFont titleFont = sizedFont(font(), TitlePointSize);
+    m_rowHeight = std::ceil(std::max(QFontMetricsF(titleFont).height(),
+                                     QFontMetricsF(sizedFont(font(), EntryPointSize)).height()))
+                  + 6;
+    m_titleWidth = m_title.isEmpty() ? 0 : QFontMetricsF(titleFont).horizontalAdvance(m_title);
+    m_measuredTitle = m_title;
+    m_measuredFont = font();
+    m_measured = true;
+    ++m_layoutMeasurements;
+}
+
 ChartHeaderLayout ChartHeader::computeLayout(int width) const
 {
-    const QFont titleFont = sizedFont(font(), TitlePointSize);
-    const double rowHeight = std::ceil(std::max(QFontMetricsF(titleFont).height(),
-                                                QFontMetricsF(sizedFont(font(), EntryPointSize)).height()))
-                             + 6;
+    measureLayout();
+    const double rowHeight = m_rowHeight;
     ChartHeaderLayout layout;
     double x = Indent;
     double y = 2;
@@ -110,7 +123,7 @@ ChartHeaderLayout ChartHeader::computeLayout(int width) const
         return r;
     };
     if (!m_title.isEmpty())
-        layout.titleRect = place(QFontMetricsF(titleFont).horizontalAdvance(m_title), 20);
+        layout.titleRect = place(m_titleWidth, 20);
     const qsizetype shown = std::min(m_entries.size(), m_columnWidths.size());
     for (qsizetype i = 0; i < shown; ++i)
         layout.entryRects.append(place(m_columnWidths[i] + TextOffset, 14));

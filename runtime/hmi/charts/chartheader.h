@@ -5,6 +5,7 @@
 // the height follows the width; each entry index keeps the widest text it has needed, so
 // changing values do not make the entries jump.
 #include <QColor>
+#include <QFont>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -61,6 +62,8 @@ public:
     const QList<double> &columnWidths() const { return m_columnWidths; }
 
     ChartHeaderLayout computeLayout(int width) const;
+    // How often the title's width and the rows' height were measured (for the tests).
+    int layoutMeasurements() const { return m_layoutMeasurements; }
 
     // Called with the index of the entry under a left click; assigned by the chart.
     std::function<void(int)> entryClicked;
@@ -70,7 +73,17 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Brings the title's width and the rows' height up to date with the title and the font:
+    // each refresh and each paint lays the header out again, with both as they were.
+    void measureLayout() const;
+
     QString m_title;
+    mutable QString m_measuredTitle;
+    mutable QFont m_measuredFont;
+    mutable bool m_measured = false;
+    mutable double m_titleWidth = 0;
+    mutable double m_rowHeight = 0;
+    mutable int m_layoutMeasurements = 0;
     QColor m_textColor = QColor(32, 32, 32);
     QList<ChartLegendEntry> m_entries;
     QList<double> m_columnWidths;

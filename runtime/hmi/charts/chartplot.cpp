@@ -77,7 +77,7 @@ void ChartPlot::fitToData()
         m_fitRange = {xMinimum(), xMaximum(), yMinimum(), yMaximum()};
     }
     // A range that changed has repainted the axes already; the samples are inside the plot.
-    update(plotRect().toAlignedRect() & rect());
+    repaintPart(plotRect().toAlignedRect() & rect());
 }
 
 void ChartPlot::onRangeChanged()
@@ -149,13 +149,15 @@ QPolygonF ChartPlot::comparePolyline(const QList<double> &values, const QRectF &
     return points;
 }
 
-void ChartPlot::paintEvent(QPaintEvent *event)
+void ChartPlot::drawPlot(QPainter &painter)
 {
-    RealtimePlotWidget::paintEvent(event);
+    painter.save();
+    RealtimePlotWidget::drawPlot(painter);
+    painter.restore();
     const QRectF r = plotRect();
     if (r.width() <= 2 || r.height() <= 2)
         return;
-    QPainter painter(this);
+    painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(r.adjusted(1, 1, -1, -1));
     for (int i = 0; i < compareCurves.size(); ++i) {
@@ -166,6 +168,7 @@ void ChartPlot::paintEvent(QPaintEvent *event)
         painter.drawPolyline(comparePolyline(compareCurves[i], r));
     }
     drawCursor(painter, r, QColor(255, 0, 0, 180));
+    painter.restore();
 }
 
 } // namespace vtl

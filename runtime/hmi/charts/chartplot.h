@@ -47,7 +47,7 @@ public:
     QList<bool> compareHidden;
 
 protected:
-    void paintEvent(QPaintEvent *event) override;
+    void drawPlot(QPainter &painter) override;
 
 private:
     void onRangeChanged();

@@ -331,12 +331,11 @@ void DigitalTimingPlot::wheelEvent(QWheelEvent *event)
     ChartViewport::wheelEvent(event);
 }
 
-void DigitalTimingPlot::paintEvent(QPaintEvent *)
+void DigitalTimingPlot::drawPlot(QPainter &painter)
 {
     const bool dark = SableQt::isDarkTheme();
-    QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor frame = dark ? QColor(QStringLiteral("#202020")) : QColor(QStringLiteral("#ffffff"));
+    const QColor frame = panelColor();
     const QColor text = dark ? QColor(QStringLiteral("#e8edf4")) : QColor(QStringLiteral("#273549"));
     const QColor grid = dark ? QColor(255, 255, 255, 33) : QColor(0, 0, 0, 24);
 

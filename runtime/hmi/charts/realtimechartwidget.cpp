@@ -227,13 +227,19 @@ void RealtimeChartWidget::refresh()
                                                     : QList<double>());
         compareColors.append(chartPaletteColor(int(m_curves.size()) + j));
     }
-    m_plot->curveSamples = windows;
-    m_plot->compareCurves = compareWindows;
-    m_plot->compareColors = compareColors;
-    const int series = std::min(m_plot->seriesCount(), int(windows.size()));
-    for (int i = 0; i < series; ++i)
-        m_plot->setSamples(i, windows[i]);
-    m_plot->fitToData();
+    // The same windows as shown (a full window of values that stay as they are, its x axis
+    // the sample's place in it): nothing on the plot moves, and it is not painted again.
+    const bool shown = windows == m_plot->curveSamples && compareWindows == m_plot->compareCurves
+                       && compareColors == m_plot->compareColors;
+    if (!shown) {
+        m_plot->curveSamples = windows;
+        m_plot->compareCurves = compareWindows;
+        m_plot->compareColors = compareColors;
+        const int series = std::min(m_plot->seriesCount(), int(windows.size()));
+        for (int i = 0; i < series; ++i)
+            m_plot->setSamples(i, windows[i]);
+        m_plot->fitToData();
+    }
     if (m_cursorActive)
         showCursorValues();
     else

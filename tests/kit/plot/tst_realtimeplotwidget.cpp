@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QHash>
 #include <QImage>
 #include <QLineEdit>
 #include <QJsonArray>
@@ -56,6 +57,8 @@ void sendWheel(QWidget *w, QPointF pos, int delta)
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &event);
 }
+
+using kittest::PaintedParts;
 
 QList<QMenu *> openMenus(QWidget *plot)
 {
@@ -452,17 +455,7 @@ private Q_SLOTS:
         plot.setAutoYRange(follows == QLatin1String("y"));
         plot.appendSamples({0.5, -0.5, 1.0});
         QTest::qWait(50);
-        struct Regions : QObject
-        {
-            QRegion painted;
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    painted += static_cast<QPaintEvent *>(e)->region();
-                return false;
-            }
-        } regions;
-        plot.installEventFilter(&regions);
+        PaintedParts regions(plot);
         for (const QList<qreal> &samples : {QList<qreal>{1.5}, QList<qreal>{-1.5, 0.25}}) {
             regions.painted = QRegion();
             if (samples.size() == 1)
@@ -474,7 +467,6 @@ private Q_SLOTS:
             const QRect expected = whole ? plot.rect() : plot.plotArea().toAlignedRect();
             QCOMPARE(regions.painted, QRegion(expected));
         }
-        plot.removeEventFilter(&regions);
     }
 
     // A new range of one axis repaints the plot area and that axis's labels, not the panel
@@ -496,24 +488,13 @@ private Q_SLOTS:
         plot.setYRange(-2, 2);
         plot.appendSamples({0.5, -0.5, 1.0});
         QTest::qWait(50);
-        struct Regions : QObject
-        {
-            QRegion painted;
-            bool eventFilter(QObject *, QEvent *e) override
-            {
-                if (e->type() == QEvent::Paint)
-                    painted += static_cast<QPaintEvent *>(e)->region();
-                return false;
-            }
-        } regions;
-        plot.installEventFilter(&regions);
+        PaintedParts regions(plot);
         if (xAxis)
             plot.setXRange(0, 80);
         else
             plot.setYRange(-5, 5);
         QTRY_VERIFY(!regions.painted.isEmpty());
         QTest::qWait(20);
-        plot.removeEventFilter(&regions);
         const QRect area = plot.plotArea().toAlignedRect();
         const QRect above(0, 0, plot.width(), area.top() - 12);
         const QRect right(area.right() + 3, area.top(), plot.width() - area.right() - 3, area.height());
@@ -524,6 +505,152 @@ private Q_SLOTS:
         QVERIFY(!regions.painted.intersects(right));
         QCOMPARE(regions.painted.intersects(xLabels), xAxis);
         QCOMPARE(regions.painted.intersects(yLabels), !xAxis);
+    }
+
+    // A range fitted anew to each sample asks for the same labels again and again: each text
+    // is measured once while the font stays, and the repaint is what a plot measuring afresh
+    // repaints; a new font has every label measured again.
+    void rangesMeasureEachLabelOnce_data()
+    {
+        QTest::addColumn<bool>("xAxis");
+        QTest::newRow("x range") << true;
+        QTest::newRow("y range") << false;
+    }
+    void rangesMeasureEachLabelOnce()
+    {
+        QFETCH(bool, xAxis);
+        const QList<QPair<double, double>> ranges{{0, 50}, {0, 80}, {-5, 5}, {-2.5, 7.5}, {0, 50}};
+        const auto prepare = [](RealtimePlotWidget &plot) {
+            plot.setLegendVisible(false);
+            plot.setValueTagsVisible(false);
+            plot.setXRange(0, 40);
+            plot.setYRange(-2, 2);
+            plot.appendSamples({0.5, -0.5, 1.0});
+        };
+        const auto setRange = [xAxis](RealtimePlotWidget &plot, QPair<double, double> range) {
+            if (xAxis)
+                plot.setXRange(range.first, range.second);
+            else
+                plot.setYRange(range.first, range.second);
+        };
+        Shown warm;
+        prepare(warm.plot);
+        for (const auto &range : ranges)
+            setRange(warm.plot, range);
+        const int measured = warm.plot.axisLabelMeasurements();
+        QVERIFY(measured > 0);
+        for (int pass = 0; pass < 5; ++pass)
+            for (const auto &range : ranges)
+                setRange(warm.plot, range);
+        QCOMPARE(warm.plot.axisLabelMeasurements(), measured);
+
+        // The same repaint as a plot that measures every label afresh, in either font.
+        QFont larger = warm.plot.font();
+        larger.setPointSizeF(larger.pointSizeF() * 2);
+        for (const bool enlarged : {false, true}) {
+            if (enlarged)
+                warm.plot.setFont(larger);
+            Shown fresh;
+            prepare(fresh.plot);
+            if (enlarged)
+                fresh.plot.setFont(larger);
+            setRange(fresh.plot, ranges.last());
+            const int before = warm.plot.axisLabelMeasurements();
+            setRange(warm.plot, ranges.last());
+            QTest::qWait(50);
+            PaintedParts warmParts(warm.plot);
+            PaintedParts freshParts(fresh.plot);
+            setRange(warm.plot, ranges.at(2));
+            setRange(fresh.plot, ranges.at(2));
+            QTRY_VERIFY(!warmParts.painted.isEmpty() && !freshParts.painted.isEmpty());
+            QTest::qWait(20);
+            QCOMPARE(warmParts.painted, freshParts.painted);
+            QCOMPARE(warm.plot.axisLabelMeasurements() > before, enlarged);
+        }
+    }
+
+    // A plot on a page, over a sibling whose rectangle reaches under its drawing area: a
+    // repaint of the drawing area (a sample, a new range and its labels) paints the drawing
+    // area alone, neither the page under the plot's rounded corners nor the sibling beneath.
+    void aRepaintOfTheDrawingAreaPaintsNothingBeneath_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a sample") << QStringLiteral("sample");
+        QTest::newRow("samples replaced") << QStringLiteral("samples");
+        QTest::newRow("a new x range") << QStringLiteral("x");
+        QTest::newRow("a new y range") << QStringLiteral("y");
+    }
+    void aRepaintOfTheDrawingAreaPaintsNothingBeneath()
+    {
+        QFETCH(QString, change);
+        QWidget page;
+        page.resize(PlotWidth + 40, PlotHeight + 40);
+        auto *beneath = new QWidget(&page);
+        beneath->setGeometry(0, 0, 300, 120);
+        auto *plot = new RealtimePlotWidget(&page);
+        plot->setGeometry(20, 20, PlotWidth, PlotHeight);
+        plot->setLegendVisible(false);
+        plot->setValueTagsVisible(false);
+        plot->setXRange(0, 50);
+        plot->setYRange(-2, 2);
+        plot->appendSamples({0.5, -0.5, 1.0});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts parts(page);
+        if (change == QLatin1String("sample"))
+            plot->appendSample(1.5);
+        else if (change == QLatin1String("samples"))
+            plot->setSamples(0, {-1.5, 0.25});
+        else if (change == QLatin1String("x"))
+            plot->setXRange(0, 80);
+        else
+            plot->setYRange(-5, 5);
+        QTRY_VERIFY(!parts.painted.isEmpty());
+        QTest::qWait(20);
+        QVERIFY(parts.painted.contains(plot->plotArea().toAlignedRect().translated(plot->pos())));
+        QCOMPARE(parts.paints.value(&page), 0);
+        QCOMPARE(parts.paints.value(beneath), 0);
+        QCOMPARE(parts.paints.value(plot), 0);
+    }
+
+    // The drawing area painted apart keeps every pixel of the plot painted whole: the panel's
+    // rounded corners and its antialiased edge still show what lies beneath, in either theme.
+    void theDrawingAreaPaintedApartKeepsEveryPixel_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::newRow("light") << false;
+        QTest::newRow("dark") << true;
+    }
+    void theDrawingAreaPaintedApartKeepsEveryPixel()
+    {
+        QFETCH(bool, dark);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        struct Page : QWidget
+        {
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
+        } page;
+        page.resize(PlotWidth + 40, PlotHeight + 40);
+        auto *plot = new RealtimePlotWidget(&page);
+        plot->setGeometry(20, 20, PlotWidth, PlotHeight);
+        plot->addSeries(QStringLiteral("B"));
+        for (int i = 0; i < 400; ++i)
+            plot->appendSamples(QList<QList<qreal>>{{std::sin(i / 9.0)}, {std::cos(i / 13.0) * 2}});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto *canvas = plot->findChild<QWidget *>(QStringLiteral("realtimePlotCanvas"));
+        QVERIFY(canvas);
+        QVERIFY(canvas->testAttribute(Qt::WA_OpaquePaintEvent));
+        const QImage apart = kittest::grabOf(page);
+        canvas->hide(); // the plot paints all of itself
+        const QImage whole = kittest::grabOf(page);
+        canvas->show();
+        QCOMPARE(apart, whole);
+        // The corner shows the page, the edge half of it, the inside the panel alone.
+        const QColor panel = dark ? QColor(32, 32, 32) : QColor(255, 255, 255);
+        QCOMPARE(apart.pixelColor(20, 20), QColor(200, 30, 160));
+        QVERIFY(apart.pixelColor(20, 20 + PlotHeight / 2) != panel);
+        QCOMPARE(apart.pixelColor(22, 20 + PlotHeight / 2), panel);
     }
 
     void leftDragPansWithThePointer()

@@ -145,6 +145,58 @@ private Q_SLOTS:
         QCOMPARE(clicks, 0);
     }
 
+    // A refresh and a paint each lay the header out again: the title's width and the rows'
+    // height are measured once while title and font stay, and anew for a new title or font,
+    // which lays it out as a header made with them.
+    void theTitleIsMeasuredOnceWhileItAndTheFontStay_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("nothing") << QString();
+        QTest::newRow("a new title") << QStringLiteral("title");
+        QTest::newRow("a new font") << QStringLiteral("font");
+    }
+    void theTitleIsMeasuredOnceWhileItAndTheFontStay()
+    {
+        QFETCH(QString, change);
+        const auto entries = [](int reading) {
+            ChartLegendEntry e;
+            e.name = QStringLiteral("Temperature");
+            e.value = QString::number(reading);
+            e.color = Qt::red;
+            return QList<ChartLegendEntry>{e};
+        };
+        ChartHeader header;
+        header.resize(400, 40);
+        header.setTitle(QStringLiteral("实时曲线"));
+        header.setEntries(entries(0));
+        header.computeLayout(400);
+        const int once = header.layoutMeasurements();
+        for (int reading = 1; reading < 6; ++reading) {
+            header.setEntries(entries(reading));
+            header.computeLayout(400);
+            header.heightForWidth(300);
+        }
+        QCOMPARE(header.layoutMeasurements(), once);
+
+        ChartHeader fresh;
+        fresh.resize(400, 40);
+        QFont bold = header.font();
+        bold.setBold(true);
+        const QString title = change == QLatin1String("title") ? QStringLiteral("Boiler 2 temperature") : header.title();
+        if (change == QLatin1String("font")) {
+            header.setFont(bold);
+            fresh.setFont(bold);
+        }
+        header.setTitle(title);
+        fresh.setTitle(title);
+        fresh.setEntries(entries(5));
+        const ChartHeaderLayout layout = header.computeLayout(400);
+        const ChartHeaderLayout expected = fresh.computeLayout(400);
+        QCOMPARE(layout.titleRect, expected.titleRect);
+        QCOMPARE(layout.height, expected.height);
+        QCOMPARE(header.layoutMeasurements(), once + (change.isEmpty() ? 0 : 1));
+    }
+
     void entriesWrapIntoRows_data()
     {
         QTest::addColumn<bool>("withTitle");

@@ -45,9 +45,8 @@ public:
     using ChartViewport::ChartViewport;
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void drawPlot(QPainter &painter) override
     {
-        QPainter painter(this);
         painter.fillRect(rect(), Qt::white);
         drawCursor(painter, plotRect(), QColor(0, 0, 255));
     }

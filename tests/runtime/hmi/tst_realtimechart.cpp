@@ -29,6 +29,7 @@
 
 #include <sys/stat.h>
 
+#include "kit/kittest.h"
 #include "runtime/hmi/hmitestkit.h"
 #include "runtime/hubtestkit.h"
 
@@ -295,6 +296,37 @@ private Q_SLOTS:
         QCOMPARE(page.chart->statusText(), QStringLiteral("实时"));
         page.message(messageOf({{"v", 3}}), sourceOf("tcp"));
         QCOMPARE(page.values(0), (QList<double>{1, 3}));
+    }
+
+    // A reading that leaves the chart's window as it shows (a full window of a value that
+    // stays) repaints nothing; one that moves the curve, or the time axis while the window
+    // fills, repaints the plot.
+    void aWindowThatStaysIsNotPaintedAgain_data()
+    {
+        QTest::addColumn<int>("before");
+        QTest::addColumn<double>("next");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("full, the same value") << 10 << 5.0 << false;
+        QTest::newRow("full, a new value") << 10 << 6.0 << true;
+        QTest::newRow("filling, the same value") << 4 << 5.0 << true;
+    }
+    void aWindowThatStaysIsNotPaintedAgain()
+    {
+        QFETCH(int, before);
+        QFETCH(double, next);
+        QFETCH(bool, painted);
+        ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"}, 10);
+        for (int i = 0; i < before; ++i)
+            page.message(messageOf({{"v", 5}}), sourceOf("tcp"));
+        page.chart->refresh();
+        page.chart->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.chart.get()));
+        QTest::qWait(50);
+        kittest::PaintedParts parts(*page.chart);
+        page.message(messageOf({{"v", next}}), sourceOf("tcp"));
+        page.chart->refresh();
+        QTest::qWait(100);
+        QCOMPARE(!parts.painted.isEmpty(), painted);
     }
 
     void displayPointsField_data()

@@ -371,6 +371,44 @@ private Q_SLOTS:
         QVERIFY(countPixels(image, middleRow, [](const QColor &c) { return c.lightness() < 60; }) > 200);
     }
 
+    // The chart's refresh on a page, over a sibling that reaches under the plot: new samples
+    // and the fit that follows them repaint the plot's drawing area alone, neither the page
+    // under the plot's rounded corners, nor the sibling beneath, nor the rest of the plot.
+    void aRefreshRepaintsNothingBeneathThePlot_data()
+    {
+        QTest::addColumn<Curves>("next");
+        QTest::newRow("the same ranges") << Curves{{3, 1, 2, 1}};
+        QTest::newRow("the x range grows") << Curves{{3, 1, 2, 1, 2, 3}};
+        QTest::newRow("the y range moves") << Curves{{30, 10, 20, 10}};
+        QTest::newRow("with a compare curve") << Curves{{1, 2, 3, 2}, {2, 2, 2, 2}};
+    }
+    void aRefreshRepaintsNothingBeneathThePlot()
+    {
+        QFETCH(Curves, next);
+        QWidget page;
+        page.resize(Width + 40, Height + 40);
+        auto *beneath = new QWidget(&page);
+        beneath->setGeometry(0, 0, 300, 120);
+        auto *plot = new ChartPlot(&page);
+        plot->setGeometry(20, 20, Width, Height);
+        const Curves live{next.first()};
+        const Curves compare = next.mid(1);
+        load(*plot, {{1, 3, 2, 1}}, compare.isEmpty() ? Curves{} : Curves{{2, 1, 2, 1}});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        kittest::PaintedParts parts(page);
+        plot->setSamples(0, live.first());
+        plot->curveSamples = live;
+        plot->compareCurves = compare;
+        plot->fitToData();
+        QTRY_VERIFY(!parts.painted.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(parts.paints.value(&page), 0);
+        QCOMPARE(parts.paints.value(beneath), 0);
+        QCOMPARE(parts.paints.value(plot), 0);
+    }
+
     void squeezedPlotShowsOnlyTheKitDrawing()
     {
         ChartPlot plot;
