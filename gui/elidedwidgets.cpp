@@ -34,7 +34,26 @@ void followElision(QWidget *widget, QString &autoToolTip, bool elided, const QSt
         widget->setToolTip(tip);
 }
 
+int elisions = 0;
+
 } // namespace
+
+const QString &ElidedText::shown(const QString &text, const QFont &font, int width) const
+{
+    if (width != m_width || text != m_text || font != m_font) {
+        m_shown = QFontMetrics(font).elidedText(text, Qt::ElideRight, width);
+        m_text = text;
+        m_font = font;
+        m_width = width;
+        ++elisions;
+    }
+    return m_shown;
+}
+
+int elisionsForTests()
+{
+    return elisions;
+}
 
 // ---------------------------------------------------------------- ElidedLabel
 
@@ -54,7 +73,7 @@ void ElidedLabel::setTextAndToolTip(const QString &text, const QString &toolTip)
 
 QString ElidedLabel::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, std::max(0, contentsRect().width()));
+    return m_elided.shown(text(), font(), std::max(0, contentsRect().width()));
 }
 
 QSize ElidedLabel::minimumSizeHint() const
@@ -128,7 +147,7 @@ int ElidedComboBox::textWidth() const
 
 QString ElidedComboBox::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, textWidth());
+    return m_elided.shown(text(), font(), textWidth());
 }
 
 void ElidedComboBox::paintEvent(QPaintEvent *)
@@ -197,7 +216,7 @@ int ElidedPushButton::textWidth() const
 
 QString ElidedPushButton::shownText() const
 {
-    return fontMetrics().elidedText(text(), Qt::ElideRight, textWidth());
+    return m_elided.shown(text(), font(), textWidth());
 }
 
 void ElidedPushButton::paintEvent(QPaintEvent *event)

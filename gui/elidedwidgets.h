@@ -9,6 +9,23 @@
 
 namespace vtl {
 
+// A text as cut to a width in a font, cut again only when one of the three changes: a widget
+// beside a change on a page is painted with it, its text the same as before.
+class ElidedText
+{
+public:
+    const QString &shown(const QString &text, const QFont &font, int width) const;
+
+private:
+    mutable QString m_text;
+    mutable QFont m_font;
+    mutable int m_width = -1;
+    mutable QString m_shown;
+};
+
+// How many times a text was cut to a width in this process, for tests.
+int elisionsForTests();
+
 // One line of caption text.
 class ElidedLabel : public SableQt::CaptionLabel
 {
@@ -33,6 +50,7 @@ private:
     void updateToolTip();
 
     QString m_ownToolTip;
+    ElidedText m_elided;
 };
 
 // A combo box whose current text is cut on the right when the box is too narrow for it.
@@ -59,6 +77,7 @@ private:
 
     // The tool tip this box set itself; a tool tip the owner sets is never replaced.
     QString m_autoToolTip;
+    ElidedText m_elided;
 };
 
 // A push button that a layout may make narrower than its text: the text is cut on the right
@@ -86,6 +105,7 @@ private:
 
     // The tool tip this button set itself; a tool tip the owner sets is never replaced.
     QString m_autoToolTip;
+    ElidedText m_elided;
 };
 
 } // namespace vtl

@@ -19,7 +19,6 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QGraphicsProxyWidget>
-#include <QtWidgets/private/qgraphicsitem_p.h>
 #include <QtWidgets/private/qwidget_p.h>
 #include <QtWidgets/private/qwidgetrepaintmanager_p.h>
 #include <QGraphicsScene>
@@ -28,7 +27,6 @@
 #include <QImageReader>
 #include <QElapsedTimer>
 #include <QPainter>
-#include <QPixmapCache>
 #include <QPointer>
 #include <QStyleOptionGraphicsItem>
 #include <QPushButton>
@@ -305,11 +303,11 @@ private:
 // The page's proxy keeps a picture of the page at the view's scale, in device pixels, and paints
 // into it only the widgets over the pixels that changed. A plain proxy gets the bounding rectangle
 // of all areas that changed since the last frame; on a large page whose values change all over
-// it, that is the whole page, every widget of which was painted again on every change. Qt's own
-// picture of the item clears a pixel more around each change than the change touches (at a tenth
-// of a pixel per unit, ten units around it): those pixels come back from this picture unpainted,
-// so a widget that shares no pixel with a change gets no paint for it. The page's changes come
-// from the pacer; Qt is asked to clear its picture over a few squares around them.
+// it, that is the whole page, every widget of which was painted again on every change. The item
+// has no cache of Qt's besides: Qt would keep a second picture of the page's size and copy it
+// whole at each frame it paints into it. What the view repaints comes from this picture; only
+// the pixels the page's changes touch (from the pacer) are painted again, so a widget that
+// shares no pixel with a change gets no paint for it.
 class PageProxy : public QGraphicsProxyWidget
 {
 public:
@@ -317,7 +315,7 @@ public:
         : m_pacer(new FramePacer(
               this, [this](const QRegion &units) { takeChanges(units); }, [this] { askFor(m_owed); }))
     {
-        setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+        setCacheMode(QGraphicsItem::NoCache);
     }
 
     void setPage(QWidget *page)
@@ -331,12 +329,8 @@ public:
         QWidget *page = widget();
         if (!page || !page->isVisible())
             return;
-        // Qt's record of the areas changed since its picture was painted, in page units; read
-        // before Qt clears it once this paint returns.
-        const QGraphicsItemCache *record =
-            qtRecordsReadable() ? QGraphicsItemPrivate::get(this)->extraItemCache() : nullptr;
         const QTransform toDevice = painter->deviceTransform();
-        if (!record || toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
+        if (toDevice.type() > QTransform::TxScale || !toDevice.isInvertible())
             return paintUnkept(painter, page);
         // The picture's pixels are the device's, moved by whole pixels so that the page's origin
         // falls in its first pixel.
@@ -348,13 +342,13 @@ public:
         if (size.isEmpty())
             return;
 
-        // What Qt clears and takes from this paint, in the picture's pixels.
+        // What the view repaints now, in the picture's pixels.
         painter->save();
         painter->setWorldTransform(QTransform::fromTranslate(shift.x(), shift.y())
                                    * QTransform::fromScale(1 / painter->device()->devicePixelRatioF(),
                                                            1 / painter->device()->devicePixelRatioF()));
-        const bool partial = painter->hasClipping();
-        const QRegion cleared = partial ? painter->clipRegion() : QRegion(QRect(QPoint(0, 0), size));
+        const QRect pictureRect(QPoint(0, 0), size);
+        const QRegion cleared = painter->hasClipping() ? painter->clipRegion() & pictureRect : QRegion(pictureRect);
 
         // The same mapping as before is kept as it was: the page's widgets paint each frame at
         // exactly the places of the last, to the last bit, as in a paint of the whole page.
@@ -368,50 +362,42 @@ public:
         took.start();
         QRegion todo;
         bool whole = false;
-        if (!kept || !partial || record->allExposed) {
-            // A new scale or place, or Qt's picture painted whole: this one is painted whole too.
-            if (!kept)
-                m_picture.fill(Qt::transparent);
-            todo = QRect(QPoint(0, 0), size);
+        if (!kept) {
+            // A new scale or place: the picture is painted whole.
+            m_picture.fill(Qt::transparent);
+            todo = pictureRect;
             whole = true;
             m_owed = QRegion();
+        } else if (!qtRecordsReadable()) {
+            // The page's changes reach the view through Qt alone, as repaints of the item.
+            todo = cleared;
         } else {
-            // The pixels the changes touch and those a frame left; anything Qt clears beyond what
-            // it clears around what it was asked (a part of its picture it made anew) is painted
-            // afresh as well.
+            // The pixels the changes touch and those a frame left. What else the view repaints
+            // (a window over it gone, a neighbour's repaint) is in the picture as it is.
             std::vector<QRegion> touched;
-            std::vector<QRegion> around;
-            touched.reserve(size_t(record->exposed.size() + m_changes.rectCount()) + 2);
-            around.reserve(size_t(record->exposed.size()));
-            for (const QRectF &area : record->exposed) {
-                const QRectF onPicture = m_toPicture.mapRect(area & rect());
-                if (onPicture.isEmpty())
-                    continue;
-                // The squares this proxy asked for hold the changes and what was owed, no more.
-                if (!m_asked.contains(area))
-                    touched.emplace_back(cellsCovering(onPicture));
-                around.emplace_back(onPicture.toRect().adjusted(-2, -2, 2, 2));
-            }
+            touched.reserve(size_t(m_changes.rectCount()) + 1);
             for (const QRect &area : std::as_const(m_changes))
                 touched.emplace_back(cellsCovering(m_toPicture.mapRect(QRectF(area))));
-            touched.push_back(cleared.subtracted(unionOf(std::move(around))));
             touched.push_back(m_owed);
-            todo = unionOf(std::move(touched)) & cleared;
+            const QRegion due = unionOf(std::move(touched));
+            todo = due & cleared;
+            // What the view does not repaint this time stays owed.
+            m_owed = due.subtracted(cleared);
         }
-        m_asked.clear();
         m_changes = QRegion();
-        // What Qt did not clear this time stays owed.
-        m_owed = m_owed.subtracted(cleared) + renderWithin(page, todo, whole, painter->renderHints());
-        painter->setCompositionMode(QPainter::CompositionMode_Source);
-        const QRect bounds = cleared.boundingRect() & QRect(QPoint(0, 0), size);
+        m_owed += renderWithin(page, todo, whole, painter->renderHints());
+        const QRect bounds = cleared.boundingRect();
         painter->drawImage(bounds.topLeft(), m_picture, bounds);
         painter->restore();
-        m_pacer->painted(took.elapsed(), !m_owed.isEmpty());
+        // A repaint of the view that paints no widget (a grab, a window gone from over it) is
+        // no frame of the page: it holds back no change.
+        if (!todo.isEmpty())
+            m_pacer->painted(took.elapsed(), !m_owed.isEmpty());
     }
 
 private:
-    // The page's changed areas, in its units: kept for the next paint, and Qt asked to clear
-    // its picture over the squares they fall in.
+    // The page's changed areas, in its units: kept for the next paint, and the view asked to
+    // repaint the squares they fall in.
     void takeChanges(const QRegion &units)
     {
         m_changes += units;
@@ -423,7 +409,7 @@ private:
         askFor(unionOf(std::move(parts)));
     }
 
-    // Has Qt clear its picture over the squares the pixels fall in, for the next paint.
+    // Has the view repaint the squares the pixels fall in, for the next paint.
     void askFor(const QRegion &pixels)
     {
         if (pixels.isEmpty())
@@ -435,10 +421,7 @@ private:
                 const QRect part = (pixels & QRect(x, y, kTilePixels, kTilePixels)).boundingRect();
                 if (part.isEmpty())
                     continue;
-                const QRectF units = toPage.mapRect(QRectF(part));
-                if (!m_asked.contains(units))
-                    m_asked.append(units);
-                update(units);
+                update(toPage.mapRect(QRectF(part)));
             }
         }
     }
@@ -549,14 +532,13 @@ private:
         }
     }
 
-    // A view that turns or shears the page: painted as Qt asks, kept by Qt alone.
+    // A view that turns or shears the page: painted as Qt asks, where the view repaints.
     void paintUnkept(QPainter *painter, QWidget *page)
     {
         m_picture = QImage();
-        painter->save();
-        painter->setClipping(false);
+        m_changes = QRegion();
+        m_owed = QRegion();
         page->render(painter);
-        painter->restore();
     }
 
     QImage m_picture;
@@ -565,10 +547,9 @@ private:
     QTransform m_toPicture;
     FramePacer *m_pacer;
     // The page's changes handed on since the last paint, in its units; the pixels frames left
-    // undone; the squares Qt was asked to clear for them.
+    // undone.
     QRegion m_changes;
     QRegion m_owed;
-    QList<QRectF> m_asked;
     // What a pixel has cost of late, and the square a frame out of budget goes on from.
     double m_msPerPixel = 0;
     int m_nextTile = 0;
@@ -610,11 +591,6 @@ protected:
         if (rect.isEmpty())
             return;
         setSceneRect(rect);
-        // Room in Qt's pixmap cache for the page's picture at the view's size, with some to spare
-        // (a picture that does not fit would be painted whole on every change).
-        const qint64 pictureKb = qint64(port.width()) * port.height() * 4 * devicePixelRatio() * devicePixelRatio() / 1024;
-        if (QPixmapCache::cacheLimit() < 2 * pictureKb)
-            QPixmapCache::setCacheLimit(int(std::min<qint64>(2 * pictureKb, std::numeric_limits<int>::max())));
         const qreal scale = std::min(port.height() / rect.height(), port.width() / rect.width());
         setTransform(QTransform::fromScale(scale, scale));
         centerOn(rect.center());

@@ -3,6 +3,8 @@
 #include "gui/elidedwidgets.h"
 
 #include <QTest>
+
+#include <functional>
 #include <QTextDocumentFragment>
 
 #include "kit/kittest.h"
@@ -133,6 +135,91 @@ private Q_SLOTS:
         kittest::grabOf(combo);
         QVERIFY(combo.isElided());
         QCOMPARE(combo.toolTip(), QStringLiteral("解析模式"));
+    }
+
+    // A widget painted again with its text, font and width as they were (a neighbour's change on
+    // a page repaints it) shows the text cut as before without cutting it again; a new text, font
+    // or width cuts it once more, and what is shown follows.
+    void aRepaintWithNothingChangedCutsNoText_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("label") << QStringLiteral("label");
+        QTest::newRow("combo box") << QStringLiteral("combo");
+        QTest::newRow("push button") << QStringLiteral("button");
+    }
+    void aRepaintWithNothingChangedCutsNoText()
+    {
+        QFETCH(QString, kind);
+        const QString longText = QStringLiteral("跟随工程（Modbus TCP）的寄存器");
+        const QString otherText = QStringLiteral("Holding register 40001 of slave 17");
+        QWidget page;
+        page.resize(400, 60);
+        QWidget *widget = nullptr;
+        std::function<void(const QString &)> setText;
+        std::function<QString()> shown;
+        if (kind == QLatin1String("label")) {
+            auto *label = new ElidedLabel(&page);
+            setText = [label](const QString &text) { label->setText(text); };
+            shown = [label] { return label->shownText(); };
+            widget = label;
+        } else if (kind == QLatin1String("combo")) {
+            auto *combo = new ElidedComboBox(&page);
+            combo->addItem(longText);
+            combo->addItem(otherText);
+            setText = [combo](const QString &text) { combo->setCurrentIndex(combo->findText(text)); };
+            shown = [combo] { return combo->shownText(); };
+            widget = combo;
+        } else {
+            auto *button = new ElidedPushButton(QString(), &page);
+            setText = [button](const QString &text) { button->setText(text); };
+            shown = [button] { return button->shownText(); };
+            widget = button;
+        }
+        setText(longText);
+        widget->setGeometry(0, 0, 110, 32);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        kittest::grabOf(*widget);
+        const QString cut = shown();
+        QVERIFY2(cut.endsWith(kEllipsis), qPrintable(cut));
+
+        const int before = elisionsForTests();
+        for (int paint = 0; paint < 5; ++paint)
+            widget->repaint();
+        QCOMPARE(elisionsForTests() - before, 0);
+        QCOMPARE(shown(), cut);
+
+        // change makes the change and says whether the widget took it.
+        const auto cutOnceMore = [&](const char *what, const std::function<bool()> &change) {
+            const int was = elisionsForTests();
+            const int expected = change() ? 1 : 0;
+            kittest::grabOf(*widget);
+            widget->repaint();
+            QVERIFY2(elisionsForTests() - was == expected, qPrintable(QStringLiteral("%1: cut %2 times")
+                                                                         .arg(QLatin1String(what))
+                                                                         .arg(elisionsForTests() - was)));
+            const QString now = shown();
+            QVERIFY2(otherText.startsWith(now.endsWith(kEllipsis) ? now.chopped(1) : now), qPrintable(now));
+        };
+        cutOnceMore("a new text", [&] {
+            setText(otherText);
+            return true;
+        });
+        if (QTest::currentTestFailed())
+            return;
+        cutOnceMore("a new width", [&] {
+            widget->resize(widget->width() + 40, widget->height());
+            return true;
+        });
+        if (QTest::currentTestFailed())
+            return;
+        cutOnceMore("a new font", [&] {
+            QFont larger = widget->font();
+            larger.setPixelSize(QFontInfo(larger).pixelSize() + 4);
+            widget->setFont(larger);
+            // The kit's combo box keeps the font of its style sheet.
+            return widget->font() == larger;
+        });
     }
 };
 

@@ -18,11 +18,14 @@
 #include <QPointer>
 #include <QGraphicsView>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QJsonArray>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
+
+#include <sys/resource.h>
 
 #include "common/freedmemory.h"
 #include "common/sanitized.h"
@@ -86,10 +89,9 @@ int pixelsDifferingFromTheWholePage(PlayerWindow &window, QGraphicsView *view, Q
         }
     } pagePainted;
     window.surface()->installEventFilter(&pagePainted);
-    const QList<QGraphicsItem *> items = view->scene()->items();
-    if (items.size() != 1)
+    if (view->scene()->items().size() != 1)
         return -1;
-    items.first()->update();
+    window.surface()->update();
     const bool painted = QTest::qWaitFor([&] { return pagePainted.painted; });
     window.surface()->removeEventFilter(&pagePainted);
     if (!painted)
@@ -509,6 +511,64 @@ private Q_SLOTS:
                                                                    .arg(neighbours.at(i)->paints)));
         QString first;
         QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
+    }
+
+    // A frame of a small change paints the pixels it touches into the page's picture and shows
+    // them; nothing makes or copies a picture of the whole page for it, though other widgets
+    // fill Qt's pixmap cache between frames (the fresh pages of such a block would be faulted
+    // in at every frame: a quarter of a page-sized picture's pages at the most).
+    void aFrameCopiesNoPictureOfThePage_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("1200 x 800, scale 1") << QSize(1200, 800);
+        QTest::newRow("600 x 400, scale 0.5") << QSize(600, 400);
+    }
+    void aFrameCopiesNoPictureOfThePage()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("page faults are counted as Linux counts them");
+#endif
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator has rules of its own");
+        QFETCH(QSize, viewSize);
+        PlayerWindow window(project(1200, 800), nullptr, false);
+        auto *swatch = new Swatch(window.surface(), Qt::red);
+        swatch->setGeometry(100, 100, 40, 40);
+        swatch->show();
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        QTRY_VERIFY(swatch->paints > 0);
+        QTest::qWait(100);
+        const auto faults = [] {
+            rusage usage{};
+            getrusage(RUSAGE_SELF, &usage);
+            return usage.ru_minflt;
+        };
+        QList<QPixmap> icons(QPixmapCache::cacheLimit() / 40 + 1, QPixmap(100, 100));
+        for (QPixmap &icon : icons)
+            icon.fill(Qt::transparent); // each its own, made before the count
+        constexpr int frames = 8;
+        const long before = faults();
+        for (int frame = 0; frame < frames; ++frame) {
+            const int painted = swatch->paints;
+            swatch->colour = QColor::fromHsv(40 * frame, 200, 220);
+            swatch->update();
+            QTRY_VERIFY(swatch->paints > painted);
+            QTest::qWait(60); // past the pacing of frames
+            // Between frames the window's other widgets keep small pictures of their own in Qt's
+            // pixmap cache (an icon at each size it is drawn at), as many as the cache holds.
+            for (const QPixmap &icon : std::as_const(icons))
+                QPixmapCache::insert(icon);
+        }
+        const long perFrame = (faults() - before) / frames;
+        const long picturePages = long(viewSize.width()) * viewSize.height() * 4 / 4096;
+        QVERIFY2(perFrame < picturePages / 4, qPrintable(QStringLiteral("%1 pages faulted in a frame; a picture of the "
+                                                                        "page holds %2")
+                                                             .arg(perFrame)
+                                                             .arg(picturePages)));
+        QCOMPARE(view->viewport()->grab().toImage().pixelColor(view->mapFromScene(QPointF(120, 120))).rgb(),
+                 swatch->colour.rgb());
+        QPixmapCache::clear();
     }
 
     void popupsOfPageWidgetsAreRealWindows()

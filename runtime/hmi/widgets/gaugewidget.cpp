@@ -192,7 +192,7 @@ QString GaugeWidget::shownTitle() const
 {
     // Two pixels of air on either side.
     const int room = std::max(0, int(titleRect().width()) - 4);
-    return QFontMetrics(smallFont()).elidedText(shownStringProperty(QStringLiteral("title")), Qt::ElideRight, room);
+    return m_title.shown(shownStringProperty(QStringLiteral("title")), smallFont(), room);
 }
 
 bool GaugeWidget::event(QEvent *event)

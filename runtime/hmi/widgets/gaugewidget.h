@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/catalog/colorrange.h"
+#include "gui/elidedwidgets.h"
 #include "runtime/hmi/hmiwidget.h"
 
 #include <QRectF>
@@ -56,6 +57,8 @@ private:
     double m_value = 0;
     QList<ColorRange> m_colorRanges;
     bool m_valid = true;
+    // The title as cut at the last paint: a new reading leaves it as it was.
+    ElidedText m_title;
 };
 
 } // namespace vtl

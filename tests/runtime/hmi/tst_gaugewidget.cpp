@@ -160,6 +160,31 @@ private Q_SLOTS:
         QCOMPARE(counter.paints > 0, repaints);
     }
 
+    // A new reading repaints the gauge with its title as it was: the title is not cut again
+    // (a page of gauges changing at every poll did so at each paint); a new size cuts it once.
+    void aNewReadingLeavesTheTitleUncut()
+    {
+        const QString title = QStringLiteral("Boiler feed water temperature at the economiser outlet");
+        auto g = make<GaugeWidget>("GaugeMeter", QJsonObject{{"title", title}}, QSize(180, 180));
+        g->setDataState(DS::Current);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+        g->repaint();
+        const QString cut = g->shownTitle();
+        QVERIFY2(cut.endsWith(QChar(0x2026)), qPrintable(cut));
+        const int before = elisionsForTests();
+        for (int reading = 1; reading <= 5; ++reading) {
+            g->setValue(reading * 7.5, displaytest::binding());
+            g->repaint();
+        }
+        QCOMPARE(elisionsForTests() - before, 0);
+        QCOMPARE(g->shownTitle(), cut);
+        g->resize(240, 240);
+        g->repaint();
+        QCOMPARE(elisionsForTests() - before, 1);
+        QVERIFY(title.startsWith(g->shownTitle().chopped(1)));
+    }
+
     // Arc colours sampled on the arc: 180 degrees (9 o'clock) lies at 45/270 of the scale,
     // -30 degrees (near the end) at 255/270.
     void arcColours_data()
