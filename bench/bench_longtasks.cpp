@@ -46,10 +46,13 @@ using namespace vtl;
 
 namespace {
 
-// Whether the long task's box shows over the window.
+// Whether the long task's box shows over the window: the box is the window's own child. Asked
+// at every beat: a search of the whole tree of a page of thousands took 20 ms a beat, which the
+// window's turns then seemed to take.
 bool boxOver(const QWidget *window)
 {
-    const QList<QDialog *> dialogs = window->findChildren<QDialog *>(QStringLiteral("longTaskDialog"));
+    const QList<QDialog *> dialogs =
+        window->findChildren<QDialog *>(QStringLiteral("longTaskDialog"), Qt::FindDirectChildrenOnly);
     return std::any_of(dialogs.cbegin(), dialogs.cend(), [](const QDialog *dialog) { return dialog->isVisible(); });
 }
 

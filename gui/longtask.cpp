@@ -52,6 +52,7 @@ int s_messageOfferedUs = 0;
 // Read by the scan wherever it runs, a worker too.
 std::atomic<int> s_streamScannedUs{0};
 int s_itemPaintedUs = 0;
+int s_widgetRenderedUs = 0;
 // Tasks under way on the GUI thread (one may run inside another's turn).
 int s_running = 0;
 
@@ -329,14 +330,20 @@ void LongTask::spendStreamScannedCost()
     spendCpuUs(s_streamScannedUs);
 }
 
-void LongTask::setPaintCostForTests(int itemPaintedUs)
+void LongTask::setPaintCostForTests(int itemPaintedUs, int widgetRenderedUs)
 {
     s_itemPaintedUs = std::max(0, itemPaintedUs);
+    s_widgetRenderedUs = std::max(0, widgetRenderedUs);
 }
 
 void LongTask::spendItemPaintedCost()
 {
     spendCpuUs(s_itemPaintedUs);
+}
+
+void LongTask::spendWidgetRenderedCost()
+{
+    spendCpuUs(s_widgetRenderedUs);
 }
 
 bool LongTask::proceed(qsizetype done, qsizetype total)

@@ -98,10 +98,12 @@ public:
     static void setScanCostForTests(int streamScannedUs);
     static void spendStreamScannedCost();
     // And each paint of a canvas widget's holder this many microseconds, so that a paint of a
-    // whole large canvas in one turn holds the window on any machine. Zero (the default) adds
-    // nothing.
-    static void setPaintCostForTests(int itemPaintedUs);
+    // whole large canvas in one turn holds the window on any machine, and each render of a
+    // canvas widget's picture this many, so that a frame that renders more than its time allows
+    // shows. Zero (the default) adds nothing.
+    static void setPaintCostForTests(int itemPaintedUs, int widgetRenderedUs = 0);
     static void spendItemPaintedCost();
+    static void spendWidgetRenderedCost();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -67,6 +67,7 @@ public:
         }
         QElapsedTimer timer;
         timer.start();
+        LongTask::spendWidgetRenderedCost();
         QGraphicsProxyWidget::paint(painter, option, widget);
         renderbudget::rendered(timer.nsecsElapsed(), first);
         m_rendered.set(device);

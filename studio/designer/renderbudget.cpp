@@ -3,6 +3,7 @@
 #include "gui/longtask.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QPixmapCache>
@@ -21,10 +22,16 @@ namespace vtl::renderbudget {
 namespace {
 
 // A widget renders in well under a millisecond, a chart in a few: a page of a few dozen is
-// painted whole in one go. The pictures in sight take a few megabytes on most pages and a
-// couple of hundred on a pile of thousands of overlapping widgets; beyond the limit, widgets
-// whose picture was dropped are rendered anew at each repaint of their place.
-constexpr Limits kDefaultLimits{40 * 1000 * 1000, 32, qint64(256) << 20};
+// painted whole in one go. A frame's time is the whole paint's, not its renders' alone: on a
+// page of thousands, finding and drawing what lies under the part painted costs as much again,
+// and a frame that rendered for its full time on top of that outlasted a slice. The fewest
+// rendered keep a page of slow widgets moving, no more: a minimum of a few dozen slow widgets
+// (charts, tables) outlasted a slice several times in every frame. The pictures in sight take a few megabytes on most
+// pages and a couple of hundred on a pile of thousands of overlapping widgets; beyond the
+// limit, widgets whose picture was dropped are rendered anew at each repaint of their place.
+constexpr Limits kDefaultLimits{40 * 1000 * 1000, 2, qint64(256) << 20};
+// A frame renders for at least this share of its time (as a divisor).
+constexpr qint64 kLeastRenderShare = 4;
 // Room above what the pictures in sight take, as a share of it: for the stand-ins and the
 // widgets that come into sight with the next scroll.
 constexpr qint64 kCacheSlackDivisor = 4;
@@ -42,6 +49,8 @@ struct BudgetState
     int depth = 0;
     int renders = 0;
     qint64 spent = 0;
+    // Since the start of the outermost frame.
+    QElapsedTimer clock;
     // What the last frame that ran out of time rendered: the next share asks about as many.
     int lastRenders = kDefaultLimits.fewest;
     quint64 frames = 0;
@@ -151,6 +160,7 @@ FrameScope::FrameScope()
     if (m_outer) {
         state().renders = 0;
         state().spent = 0;
+        state().clock.start();
     }
 }
 
@@ -161,7 +171,7 @@ FrameScope::~FrameScope()
     if (!m_outer)
         return;
     ++s.frames;
-    if (s.spent >= s.limits.frameNsecs)
+    if (s.clock.nsecsElapsed() >= s.limits.frameNsecs)
         s.lastRenders = std::max(1, s.renders);
     schedule();
 }
@@ -169,7 +179,11 @@ FrameScope::~FrameScope()
 bool allows()
 {
     const BudgetState &s = state();
-    return s.depth == 0 || s.renders < s.limits.fewest || s.spent < s.limits.frameNsecs;
+    // Past its time a frame still renders for a share of it: on a page where finding what lies
+    // under the part painted takes most of that time, the first renders would else come a
+    // couple a frame.
+    return s.depth == 0 || s.renders < s.limits.fewest || s.clock.nsecsElapsed() < s.limits.frameNsecs
+           || s.spent < s.limits.frameNsecs / kLeastRenderShare;
 }
 
 void rendered(qint64 nsecs, bool first)

@@ -62,8 +62,8 @@ int waiting();
 // what the widgets in sight take.
 void fitCache(qint64 pictureBytes);
 
-// A frame renders for this long, and at least this many widgets, before it leaves the rest
-// to later turns; the pixmap cache grows for the widgets' pictures to at most cacheBytes.
+// A frame paints for this long (from its start, all it does), and renders at least this many
+// widgets, before it leaves the rest to later turns; the pixmap cache grows for the widgets' pictures to at most cacheBytes.
 // Tests narrow them.
 struct Limits
 {

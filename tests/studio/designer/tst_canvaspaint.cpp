@@ -20,6 +20,7 @@
 #include <limits>
 
 #include "tests/common/longtaskwatch.h"
+#include "tests/common/sanitized.h"
 #include "tests/studio/designer/pagetestkit.h"
 
 using namespace vtl;
@@ -427,6 +428,41 @@ private Q_SLOTS:
         // The scroll bars float over the viewport's edges.
         const QRect inner = page->view()->viewport()->rect().adjusted(0, 0, -24, -24);
         QCOMPARE(shownOnScreen(*page).copy(inner), canvasPicture(*page).convertToFormat(QImage::Format_RGB32).copy(inner));
+    }
+
+    // A frame's time is all it takes: widgets slow to render (charts, tables) give a frame a
+    // couple of them, not a fixed few dozen that outlast a slice many times over, and the canvas
+    // still ends painted whole.
+    void aFrameOfSlowWidgetsStaysWithinItsTime_data()
+    {
+        QTest::addColumn<int>("renderUs");
+        QTest::newRow("8 ms a widget") << 8000;
+        QTest::newRow("25 ms a widget") << 25000;
+    }
+    void aFrameOfSlowWidgetsStaysWithinItsTime()
+    {
+        QFETCH(int, renderUs);
+        // Nothing is rendered before the page shows.
+        auto page = std::make_unique<DesignerPage>();
+        page->resize(1300, 800);
+        QVERIFY(page->loadProject(spreadLabels(120)));
+        LongTask::setPaintCostForTests(0, renderUs);
+        vtltest::LongTaskWatch watch([&page] { return page->window(); });
+        watch.start();
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        page->fitToWindow();
+        qint64 longestTurn = 0;
+        const bool settled = settle(&longestTurn);
+        watch.stop();
+        LongTask::setPaintCostForTests(0);
+        QVERIFY2(settled, qPrintable(QStringLiteral("%1 still wait").arg(renderbudget::waiting())));
+        // A frame's time, one widget begun at its end, and the window's own paint around it.
+        const qint64 boundMs = (vtltest::kSanitized ? 3 : 1) * (m_defaults.frameNsecs / 1000000 + renderUs / 1000 + 60);
+        QVERIFY2(watch.longestMs <= boundMs, qPrintable(QStringLiteral("the window did not turn for %1 ms (bound %2)")
+                                                            .arg(watch.longestMs)
+                                                            .arg(boundMs)));
+        QCOMPARE(canvasPicture(*page), paintedWhole(*page));
     }
 
     void anOverlappingPileEndsPaintedAndIdle_data()
