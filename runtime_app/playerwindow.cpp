@@ -344,9 +344,10 @@ public:
 
         // What the view repaints now, in the picture's pixels.
         painter->save();
-        painter->setWorldTransform(QTransform::fromTranslate(shift.x(), shift.y())
-                                   * QTransform::fromScale(1 / painter->device()->devicePixelRatioF(),
-                                                           1 / painter->device()->devicePixelRatioF()));
+        // The device transform holds, besides the view's, where the view lies in the window's
+        // backing store and the screen's pixel ratio; the world transform set must leave them in.
+        painter->setWorldTransform(QTransform::fromTranslate(shift.x(), shift.y()) * toDevice.inverted()
+                                   * painter->worldTransform());
         const QRect pictureRect(QPoint(0, 0), size);
         const QRegion cleared = painter->hasClipping() ? painter->clipRegion() & pictureRect : QRegion(pictureRect);
 

@@ -79,6 +79,13 @@ QGraphicsView *showAtViewSize(PlayerWindow &window, const QSize &viewSize)
 int pixelsDifferingFromTheWholePage(PlayerWindow &window, QGraphicsView *view, QString *first)
 {
     const QImage shown = view->viewport()->grab().toImage();
+    // What the window's own store holds where the view lies in it, as a screen shows it.
+    const QPoint inWindow = view->viewport()->mapTo(&window, QPoint(0, 0));
+    const QImage shownInWindow = window.screen()
+                                     ->grabWindow(window.winId(), inWindow.x(), inWindow.y(),
+                                                  view->viewport()->width(), view->viewport()->height())
+                                     .toImage()
+                                     .convertToFormat(shown.format());
     struct PagePainted : QObject
     {
         bool painted = false;
@@ -98,7 +105,7 @@ int pixelsDifferingFromTheWholePage(PlayerWindow &window, QGraphicsView *view, Q
         return -1;
     QTest::qWait(50);
     const QImage whole = view->viewport()->grab().toImage();
-    if (shown.size() != whole.size())
+    if (shown.size() != whole.size() || shownInWindow.size() != whole.size())
         return -1;
     const QPoint origin = view->viewport()->mapToGlobal(QPoint(0, 0));
     const QRect compared =
@@ -108,8 +115,9 @@ int pixelsDifferingFromTheWholePage(PlayerWindow &window, QGraphicsView *view, Q
     int differ = 0;
     for (int y = compared.top(); y <= compared.bottom(); ++y) {
         for (int x = compared.left(); x <= compared.right(); ++x) {
-            if (shown.pixel(x, y) != whole.pixel(x, y) && differ++ == 0)
-                *first = QStringLiteral("%1,%2").arg(x).arg(y);
+            const QRgb wanted = whole.pixel(x, y);
+            if ((shown.pixel(x, y) != wanted || shownInWindow.pixel(x, y) != wanted) && differ++ == 0)
+                *first = QStringLiteral("%1,%2%3").arg(x).arg(y).arg(shown.pixel(x, y) == wanted ? " (in the window)" : "");
         }
     }
     return differ;
