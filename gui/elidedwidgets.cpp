@@ -9,6 +9,9 @@
 #include <QStylePainter>
 #include <QTextDocument>
 
+#include <cmath>
+#include <vector>
+
 namespace vtl {
 
 namespace {
@@ -164,15 +167,49 @@ void ElidedComboBox::paintEvent(QPaintEvent *)
         painter.setOpacity(0.8);
     else if (isPressed())
         painter.setOpacity(0.7);
-    const QRectF rect(width() - 22, height() * 0.5 - 5 + arrowAni()->y(), 10, 10);
-    const QIcon icon = SableQt::ThemeManager::instance()->effectiveTheme() == SableQt::Theme::Dark
-        ? SableQt::sableIconToIcon(SableQt::SableIcon::ChevronDown, SableQt::Theme::Dark)
-        : SableQt::sableIconToThemedColoredIcon(SableQt::SableIcon::ChevronDown, SableQt::Theme::Light,
-                                                QColor(0x64, 0x64, 0x64));
-    icon.paint(&painter, rect.toRect(), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    const QRect rect = QRectF(width() - 22, height() * 0.5 - 5 + arrowAni()->y(), 10, 10).toRect();
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatio() : devicePixelRatioF();
+    const bool dark = SableQt::ThemeManager::instance()->effectiveTheme() == SableQt::Theme::Dark;
+    painter.drawPixmap(rect, chevron(rect.size(), dark, ratio));
     painter.end();
     // Items can be renamed without a signal: the tool tip follows what was drawn.
     updateToolTip();
+}
+
+int ElidedComboBox::s_chevronRenders = 0;
+
+// Every box of a page draws the same arrow: it is made once per size, theme and device ratio.
+QPixmap ElidedComboBox::chevron(QSize size, bool dark, qreal ratio)
+{
+    struct Made
+    {
+        QSize size;
+        bool dark;
+        qreal ratio;
+        QPixmap pixmap;
+    };
+    static std::vector<Made> made;
+    for (const Made &m : made) {
+        if (m.size == size && m.dark == dark && qFuzzyCompare(m.ratio, ratio))
+            return m.pixmap;
+    }
+    const QIcon icon = dark ? SableQt::sableIconToIcon(SableQt::SableIcon::ChevronDown, SableQt::Theme::Dark)
+                            : SableQt::sableIconToThemedColoredIcon(SableQt::SableIcon::ChevronDown,
+                                                                    SableQt::Theme::Light, QColor(0x64, 0x64, 0x64));
+    ++s_chevronRenders;
+    // A handful of sizes and ratios in a session; a few more never hurt.
+    if (made.size() >= 16)
+        made.erase(made.begin());
+    // Painted as a paint into the box would, onto a clear pixmap of the same ratio.
+    QPixmap pixmap(QSize(int(std::ceil(size.width() * ratio)), int(std::ceil(size.height() * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    {
+        QPainter painter(&pixmap);
+        icon.paint(&painter, QRect(QPoint(0, 0), size), Qt::AlignCenter, QIcon::Normal, QIcon::Off);
+    }
+    made.push_back({size, dark, ratio, pixmap});
+    return made.back().pixmap;
 }
 
 void ElidedComboBox::resizeEvent(QResizeEvent *event)

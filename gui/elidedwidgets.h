@@ -67,11 +67,17 @@ public:
     // ellipsis: a layout may make the box narrower than such a text.
     QSize minimumSizeHint() const override;
 
+    // How often a drop-down arrow was drawn anew, by any box (for the tests).
+    static int chevronRenders() { return s_chevronRenders; }
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    static QPixmap chevron(QSize size, bool dark, qreal ratio);
+    static int s_chevronRenders;
+
     int textWidth() const;
     void updateToolTip();
 

@@ -509,11 +509,16 @@ void RuntimeSurface::freeRetiredShare()
         m_freeing->stop();
 }
 
+QColor RuntimeSurface::backdropColor()
+{
+    const bool dark = SableQt::ThemeManager::instance()->effectiveTheme() == SableQt::Theme::Dark;
+    return dark ? QColor(43, 43, 43) : QColor(251, 251, 251);
+}
+
 void RuntimeSurface::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const bool dark = SableQt::ThemeManager::instance()->effectiveTheme() == SableQt::Theme::Dark;
-    painter.fillRect(rect(), dark ? QColor(43, 43, 43) : QColor(251, 251, 251));
+    painter.fillRect(rect(), backdropColor());
 }
 
 } // namespace vtl

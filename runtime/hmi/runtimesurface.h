@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QJsonObject>
 #include <QList>
 #include <QPointer>
@@ -27,6 +28,9 @@ class RuntimeSurface : public QWidget
 public:
     explicit RuntimeSurface(QWidget *parent = nullptr);
     ~RuntimeSurface() override;
+
+    // The flat colour the surface paints under its widgets, in the current theme.
+    static QColor backdropColor();
 
     RuntimeContext *context() const { return m_context; }
     // Every widget built for the current page, parents before children.

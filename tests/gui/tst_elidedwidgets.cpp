@@ -2,11 +2,13 @@
 // draw, the tool tip that then holds the whole text, and a caller's own tool tip.
 #include "gui/elidedwidgets.h"
 
+#include <QImage>
 #include <QTest>
 
 #include <functional>
 #include <QTextDocumentFragment>
 
+#include "kit/common/thememanager.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
@@ -220,6 +222,63 @@ private Q_SLOTS:
             // The kit's combo box keeps the font of its style sheet.
             return widget->font() == larger;
         });
+    }
+
+    // Every drop-down of a page draws the same arrow: it is made once per size, theme and device
+    // ratio, not at each paint, and a box shows the same pixels at each paint.
+    void theArrowIsMadeOncePerThemeAndRatio_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<qreal>("ratio");
+        QTest::newRow("light") << false << qreal(1);
+        QTest::newRow("dark") << true << qreal(1);
+        QTest::newRow("light, ratio 2") << false << qreal(2);
+        QTest::newRow("dark, ratio 1.5") << true << qreal(1.5);
+    }
+    void theArrowIsMadeOncePerThemeAndRatio()
+    {
+        QFETCH(bool, dark);
+        QFETCH(qreal, ratio);
+        SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+        QWidget page;
+        page.resize(400, 400);
+        QList<ElidedComboBox *> boxes;
+        for (int i = 0; i < 10; ++i) {
+            auto *box = new ElidedComboBox(&page);
+            box->addItem(QStringLiteral("9600"));
+            box->setGeometry(0, i * 36, 140, 32);
+            boxes.append(box);
+        }
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        const auto paint = [ratio](QWidget *w) {
+            QImage image(w->size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            image.setDevicePixelRatio(ratio);
+            image.fill(Qt::transparent);
+            w->render(&image);
+            return image;
+        };
+        const int before = ElidedComboBox::chevronRenders();
+        QList<QImage> firsts;
+        for (ElidedComboBox *box : boxes)
+            firsts.append(paint(box));
+        QVERIFY(ElidedComboBox::chevronRenders() - before <= 1);
+        const int made = ElidedComboBox::chevronRenders();
+        for (int round = 0; round < 3; ++round) {
+            for (int i = 0; i < boxes.size(); ++i)
+                QCOMPARE(paint(boxes[i]), firsts[i]);
+        }
+        const QImage first = firsts.last();
+        QCOMPARE(ElidedComboBox::chevronRenders(), made);
+
+        // The arrow is there: its box, 22 units from the right, holds pixels unlike the rest.
+        const QColor plain = first.pixelColor(int(4 * ratio), int(first.height() / 2));
+        int marked = 0;
+        for (int y = int(11 * ratio); y < int(21 * ratio); ++y)
+            for (int x = int((140 - 22) * ratio); x < int((140 - 12) * ratio); ++x)
+                marked += first.pixelColor(x, y) != plain;
+        QVERIFY2(marked > 4 * ratio * ratio, qPrintable(QString::number(marked)));
+        SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light);
     }
 };
 

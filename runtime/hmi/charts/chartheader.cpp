@@ -1,5 +1,7 @@
 #include "runtime/hmi/charts/chartheader.h"
 
+#include "runtime/hmi/runtimesurface.h"
+
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
@@ -150,6 +152,63 @@ QSize ChartHeader::sizeHint() const
     return QSize(int(std::ceil(right)) + 8, heightForWidth(width()));
 }
 
+bool ChartHeader::event(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::Show:
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::ParentChange:
+        followBackdrop();
+        break;
+    default:
+        break;
+    }
+    return QWidget::event(event);
+}
+
+bool ChartHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedChart
+        && (event->type() == QEvent::Move || event->type() == QEvent::Show || event->type() == QEvent::ParentChange))
+        followBackdrop();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChartHeader::followBackdrop()
+{
+    QWidget *chart = parentWidget();
+    if (chart != m_watchedChart) {
+        if (m_watchedChart)
+            m_watchedChart->removeEventFilter(this);
+        m_watchedChart = chart;
+        if (chart)
+            chart->installEventFilter(this);
+    }
+    bool plain = false;
+    // The chart itself paints nothing; beneath it lies the page, and the widgets before it.
+    if (chart && !chart->autoFillBackground() && !chart->testAttribute(Qt::WA_StyledBackground)) {
+        if (auto *page = qobject_cast<RuntimeSurface *>(chart->parentWidget())) {
+            const QRect area(chart->mapToParent(geometry().topLeft()), size());
+            plain = true;
+            for (QObject *child : page->children()) {
+                if (child == chart)
+                    break;
+                auto *w = qobject_cast<QWidget *>(child);
+                // Hidden ones too: a widget shown later must not vanish under the header.
+                if (w && !w->isWindow() && w->geometry().intersects(area)) {
+                    plain = false;
+                    break;
+                }
+            }
+        }
+    }
+    if (plain != testAttribute(Qt::WA_OpaquePaintEvent)) {
+        setAttribute(Qt::WA_OpaquePaintEvent, plain);
+        update();
+    }
+}
+
 void ChartHeader::mousePressEvent(QMouseEvent *event)
 {
     // Accepted whatever the button, so clicks on the strip never reach the chart beneath.
@@ -170,6 +229,8 @@ void ChartHeader::paintEvent(QPaintEvent *)
 {
     const ChartHeaderLayout layout = computeLayout(width());
     QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        painter.fillRect(rect(), RuntimeSurface::backdropColor());
     painter.setRenderHint(QPainter::Antialiasing);
     if (!m_title.isEmpty()) {
         painter.setFont(sizedFont(font(), TitlePointSize));

@@ -69,10 +69,17 @@ public:
     std::function<void(int)> entryClicked;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // Opaque, painting the page's flat colour itself, where the chart lies straight on a run-time
+    // page with no widget beneath the header: a new value then repaints the header alone, not
+    // the chart and the page under it. Anywhere else the header stays transparent.
+    void followBackdrop();
+
     // Brings the title's width and the rows' height up to date with the title and the font:
     // each refresh and each paint lays the header out again, with both as they were.
     void measureLayout() const;
@@ -87,6 +94,7 @@ private:
     QColor m_textColor = QColor(32, 32, 32);
     QList<ChartLegendEntry> m_entries;
     QList<double> m_columnWidths;
+    QObject *m_watchedChart = nullptr;
 };
 
 } // namespace vtl

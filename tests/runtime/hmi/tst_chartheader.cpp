@@ -4,6 +4,9 @@
 #include "kit/kittest.h"
 #include "runtime/hmi/charts/chartheader.h"
 #include "runtime/hmi/charts/chartplot.h"
+#include "runtime/hmi/charts/realtimechartwidget.h"
+#include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/widgetregistry.h"
 #include "runtime/hmi/displaytestkit.h"
 
 #include <QApplication>
@@ -76,6 +79,16 @@ int lineHits(const QImage &image, const QRectF &entry, const QColor &color)
     }
     return hits;
 }
+
+struct PaintCount : QObject
+{
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 struct LayoutRequests : QObject
 {
@@ -552,6 +565,73 @@ private Q_SLOTS:
         const QByteArray shots = qgetenv("VTL_CHART_SHOTS");
         if (!shots.isEmpty())
             QVERIFY(image.save(QString::fromLocal8Bit(shots) + (dark ? "/chart-dark.png" : "/chart-light.png")));
+    }
+
+    // A new value on a chart lying on a run-time page repaints the header alone, not the chart
+    // and page beneath it, with the same pixels as a header the page shows through; a widget
+    // beneath the header keeps showing through it.
+    void aNewValueRepaintsTheHeaderAlone_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("widgetBeneath");
+        QTest::newRow("light") << false << false;
+        QTest::newRow("dark") << true << false;
+        QTest::newRow("light, a widget beneath") << false << true;
+        QTest::newRow("dark, a widget beneath") << true << true;
+    }
+    void aNewValueRepaintsTheHeaderAlone()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, widgetBeneath);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        RuntimeSurface surface;
+        surface.resize(600, 400);
+        const QColor beneathColour(200, 30, 30);
+        if (widgetBeneath) {
+            auto *beneath = new QWidget(&surface);
+            beneath->setAutoFillBackground(true);
+            QPalette palette = beneath->palette();
+            palette.setColor(QPalette::Window, beneathColour);
+            beneath->setPalette(palette);
+            beneath->setGeometry(20, 10, 560, 30);
+        }
+        HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), QStringLiteral("出口温度")}},
+                                       nullptr, QString());
+        auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+        QVERIFY(chart);
+        chart->setParent(&surface);
+        chart->setGeometry(20, 20, 560, 360);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        ChartHeader *header = chart->header();
+        const auto entries = [](const QString &value) {
+            return QList<ChartLegendEntry>{{QStringLiteral("Temperature"), value, chartPaletteColor(0), false, true}};
+        };
+        header->setEntries(entries(QStringLiteral("20.5")));
+        QTRY_VERIFY(header->height() > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(header->testAttribute(Qt::WA_OpaquePaintEvent), !widgetBeneath);
+
+        PaintCount chartPaints;
+        PaintCount headerPaints;
+        chart->installEventFilter(&chartPaints);
+        header->installEventFilter(&headerPaints);
+        header->setEntries(entries(QStringLiteral("21.5")));
+        QTRY_VERIFY(headerPaints.count > 0);
+        QCoreApplication::processEvents();
+        if (!widgetBeneath)
+            QCOMPARE(chartPaints.count, 0);
+
+        // The same pixels as the header the page shows through.
+        const QRect area(header->mapTo(&surface, QPoint(0, 0)), header->size());
+        const QImage shown = surface.grab(area).toImage();
+        header->setAttribute(Qt::WA_OpaquePaintEvent, false);
+        const QImage through = surface.grab(area).toImage();
+        QCOMPARE(shown, through);
+        if (widgetBeneath)
+            QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), beneathColour, 2));
+        else
+            QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), RuntimeSurface::backdropColor(), 0));
     }
 };
 
