@@ -143,6 +143,25 @@ QString textOf(const QDialog *dialog, const char *name)
 
 // The page's long task watched beat by beat; an open over unsaved edits is answered that they
 // are kept, not saved.
+// The page a step of an apply starts from: many labels loaded (`before`, the project then), and
+// for its undo the apply of `patched` (each label moved right) done, for its redo done and undone.
+bool startOfApplyStep(DesignerPage &page, const QString &step, Project *patched, QJsonObject *before)
+{
+    page.setProgressDelay(60000);
+    Project many = page.currentProject();
+    many.widgets = manyLabels(kManyLabels);
+    if (!page.loadProject(many))
+        return false;
+    *before = page.currentProject().toJson();
+    *patched = page.currentProject();
+    patched->widgets = movedRight(patched->widgets);
+    if (step == QLatin1String("undo") || step == QLatin1String("redo"))
+        page.applyAiProject(*patched, {QStringLiteral("many7")});
+    if (step == QLatin1String("redo"))
+        page.undoAction()->trigger();
+    return true;
+}
+
 class Heartbeat : public vtltest::LongTaskWatch
 {
 public:
@@ -1229,17 +1248,7 @@ private Q_SLOTS:
         QJsonObject before;
         {
             const Unstretched quick;
-            page->setProgressDelay(60000);
-            Project many = page->currentProject();
-            many.widgets = manyLabels(kManyLabels);
-            QVERIFY(page->loadProject(many));
-            before = page->currentProject().toJson();
-            patched = page->currentProject();
-            patched.widgets = movedRight(patched.widgets);
-            if (step != QLatin1String("apply"))
-                page->applyAiProject(patched, {QStringLiteral("many7")});
-            if (step == QLatin1String("redo"))
-                page->undoAction()->trigger();
+            QVERIFY(startOfApplyStep(*page, step, &patched, &before));
             QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
             page->setProgressDelay(kDelayMs);
         }
@@ -1324,18 +1333,9 @@ private Q_SLOTS:
         const MemoryLeft plenty(qint64(1) << 40);
         const Unstretched quick;
         Project patched;
-        QJsonArray before;
-        page->setProgressDelay(60000);
-        Project many = page->currentProject();
-        many.widgets = manyLabels(kManyLabels);
-        QVERIFY(page->loadProject(many));
-        before = page->currentProject().widgets;
-        patched = page->currentProject();
-        patched.widgets = movedRight(patched.widgets);
-        if (step == QLatin1String("undo") || step == QLatin1String("redo"))
-            page->applyAiProject(patched, {QStringLiteral("many7")});
-        if (step == QLatin1String("redo"))
-            page->undoAction()->trigger();
+        QJsonObject beforeProject;
+        QVERIFY(startOfApplyStep(*page, step, &patched, &beforeProject));
+        const QJsonArray before = beforeProject.value("widgets").toArray();
         if (step == QLatin1String("paste"))
             putManyOnClipboard(kManyLabels);
         QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
