@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <ctime>
 #include <limits>
 
 namespace vtl {
@@ -149,6 +150,18 @@ constexpr qint64 kImageBytesPerPixel = 4;
 constexpr double kLargestSide = 16777215;
 
 std::atomic<qint64> g_availableMemoryOverride{-1};
+std::atomic<int> g_widgetEstimatedUs{0};
+
+// Busy, not asleep: the time must show as the thread's own.
+void spendEstimateCost()
+{
+    const int us = g_widgetEstimatedUs.load();
+    if (us <= 0)
+        return;
+    const std::clock_t end = std::clock() + std::clock_t(qint64(us) * CLOCKS_PER_SEC / 1000000);
+    while (std::clock() < end) {
+    }
+}
 
 const QHash<QString, PageWidgetCost> &pageWidgetCosts()
 {
@@ -268,22 +281,29 @@ private:
     QHash<QString, qint64> m_bytes;
 };
 
+qint64 widgetCostBytes(const QJsonValue &value, PageBuilder builder, ImageSizes &images);
+
 qint64 widgetsCostBytes(const QJsonArray &widgets, PageBuilder builder, ImageSizes &images)
 {
     qint64 bytes = 0;
-    for (const QJsonValue &value : widgets) {
-        const QJsonObject object = value.toObject();
-        const QString type = object.value(QLatin1String("type")).toString();
-        const QJsonObject properties = object.value(QLatin1String("properties")).toObject();
-        bytes += widgetCostKb(type, builder) * 1024;
-        bytes += pictureBytes(findWidgetMeta(type), object.value(QLatin1String("geometry")).toObject(), builder);
-        bytes += contentBytes(type, properties, builder);
-        bytes += images.bytesOf(type, properties);
-        bytes += widgetsCostBytes(object.value(QLatin1String("children")).toArray(), builder, images);
-        // Far past any memory: the sum stays a number.
-        bytes = std::min<qint64>(bytes, qint64(1) << 60);
-    }
+    for (const QJsonValue &value : widgets)
+        bytes = std::min<qint64>(bytes + widgetCostBytes(value, builder, images), qint64(1) << 60);
     return bytes;
+}
+
+qint64 widgetCostBytes(const QJsonValue &value, PageBuilder builder, ImageSizes &images)
+{
+    spendEstimateCost();
+    const QJsonObject object = value.toObject();
+    const QString type = object.value(QLatin1String("type")).toString();
+    const QJsonObject properties = object.value(QLatin1String("properties")).toObject();
+    qint64 bytes = widgetCostKb(type, builder) * 1024;
+    bytes += pictureBytes(findWidgetMeta(type), object.value(QLatin1String("geometry")).toObject(), builder);
+    bytes += contentBytes(type, properties, builder);
+    bytes += images.bytesOf(type, properties);
+    bytes += widgetsCostBytes(object.value(QLatin1String("children")).toArray(), builder, images);
+    // Far past any memory: the sum stays a number.
+    return std::min<qint64>(bytes, qint64(1) << 60);
 }
 
 // A "Key:   123 kB" line of a /proc file, in bytes; -1 when absent.
@@ -307,10 +327,17 @@ qint64 megabytes(qint64 bytes)
 } // namespace
 
 qint64 estimatePageMemory(const QJsonArray &widgets, PageBuilder builder, const QSize &canvas,
-                          const QString &baseDirectory)
+                          const QString &baseDirectory, const EstimatePacer &pace)
 {
     ImageSizes images(baseDirectory);
-    qint64 bytes = kPageBaseBytes + widgetsCostBytes(widgets, builder, images);
+    qint64 bytes = kPageBaseBytes;
+    // At 20,000 widgets the estimate alone held the window about 300 ms: it lets it turn
+    // between top-level trees.
+    for (qsizetype i = 0; i < widgets.size(); ++i) {
+        bytes = std::min<qint64>(bytes + widgetCostBytes(widgets.at(i), builder, images), qint64(1) << 60);
+        if (pace && !pace(0, widgets.size()))
+            return -1;
+    }
     if (builder == PageBuilder::Runtime && canvas.isValid()) {
         const double ratio = pixelRatio();
         bytes += qint64(std::min(boundedSide(canvas.width()) * boundedSide(canvas.height()) * 4 * ratio * ratio, 1e18));
@@ -337,18 +364,25 @@ qint64 availableMemory()
     return available;
 }
 
+void setEstimateCostForTests(int widgetEstimatedUs)
+{
+    g_widgetEstimatedUs.store(std::max(0, widgetEstimatedUs));
+}
+
 void setAvailableMemoryOverride(qint64 bytes)
 {
     g_availableMemoryOverride.store(bytes < 0 ? -1 : bytes);
 }
 
 bool pageFitsInMemory(const QJsonArray &widgets, PageBuilder builder, QString *error, const QSize &canvas,
-                      const QString &baseDirectory)
+                      const QString &baseDirectory, const EstimatePacer &pace)
 {
     const qint64 available = availableMemory();
     if (available < 0)
         return true;
-    const qint64 needed = estimatePageMemory(widgets, builder, canvas, baseDirectory);
+    const qint64 needed = estimatePageMemory(widgets, builder, canvas, baseDirectory, pace);
+    if (needed < 0)
+        return false;
     if (needed <= available)
         return true;
     if (error) {

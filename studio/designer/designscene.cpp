@@ -509,6 +509,18 @@ void DesignScene::disposeShare()
     }
 }
 
+bool DesignScene::fitsInMemory(const QJsonArray &widgets, const QString &baseDirectory, QString *error,
+                               const BuildPacer &pace, qsizetype total)
+{
+    // At 20,000 widgets the estimate alone held the window about 300 ms.
+    const QPointer<DesignScene> self(this);
+    const qsizetype whole = total < 0 ? countWidgets(widgets) : total;
+    EstimatePacer turn;
+    if (pace)
+        turn = [&](qsizetype, qsizetype) { return pace(0, whole) && self; };
+    return pageFitsInMemory(widgets, PageBuilder::Designer, error, QSize(), baseDirectory, turn);
+}
+
 bool DesignScene::loadProject(const QJsonArray &widgets, QString *error)
 {
     return loadProject(widgets, m_baseDirectory, error, BuildPacer());
@@ -530,7 +542,7 @@ bool DesignScene::loadProject(const QJsonArray &widgets, const QString &baseDire
     }
     // Refused before anything is built: a page that needs more memory than is left would end
     // the Studio half way, with the open project in it.
-    if (!pageFitsInMemory(widgets, PageBuilder::Designer, error, QSize(), baseDirectory))
+    if (!fitsInMemory(widgets, baseDirectory, error, pace))
         return false;
     const std::optional<QList<CanvasItem *>> trees = buildTrees(objects, baseDirectory, pace);
     if (!trees)
@@ -619,7 +631,7 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
             }
             // What is made anew must fit in the memory left, as a load's page must: refused
             // before the first of them is made.
-            if (fresh.isEmpty() && !pageFitsInMemory(made, PageBuilder::Designer, error, QSize(), m_baseDirectory))
+            if (fresh.isEmpty() && !fitsInMemory(made, m_baseDirectory, error, pace, entries))
                 return false;
             built = buildTrees(objects, m_baseDirectory, pace);
         }

@@ -171,6 +171,12 @@ protected:
     void drawBackground(QPainter *painter, const QRectF &rect) override;
 
 private:
+    // Whether the widgets' trees fit in the memory left, refused with its message in `error`;
+    // the estimate lets the window turn through `pace` (nothing made yet of `total`, by default
+    // the widgets' count), and false with no error means it was stopped there (or the scene went
+    // meanwhile).
+    bool fitsInMemory(const QJsonArray &widgets, const QString &baseDirectory, QString *error,
+                      const BuildPacer &pace, qsizetype total = -1);
     // Taking an item out of the scene's index costs more the more items the index holds: many
     // items are taken out with the index off, which is built again once they are gone.
     class UnindexedScope

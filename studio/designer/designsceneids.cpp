@@ -225,10 +225,17 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     if (kept.isEmpty())
         return {};
     QString tooLarge;
-    if (!pageFitsInMemory(widgets, PageBuilder::Designer, &tooLarge, QSize(), m_baseDirectory)) {
-        Q_EMIT refused(tr("无法粘贴控件"), tooLarge);
+    // The window turns while the estimate runs: the scene or the container may go meanwhile.
+    const QPointer<DesignScene> estimated(this);
+    const QPointer<CanvasItem> guardedContainer(container);
+    if (!fitsInMemory(widgets, m_baseDirectory, &tooLarge, pace)) {
+        // No message: the paste was stopped while the estimate ran.
+        if (estimated && !tooLarge.isEmpty())
+            Q_EMIT refused(tr("无法粘贴控件"), tooLarge);
         return {};
     }
+    if (container && !guardedContainer)
+        return {};
     for (QJsonObject &o : kept)
         o = remapWidgetReferences(o, map);
 
@@ -245,7 +252,6 @@ QList<CanvasItem *> DesignScene::pasteWidgets(const QJsonArray &widgets, CanvasI
     // A large paste is made a slice at a time, off the canvas, and put onto it a share per
     // turn: one stopped halfway takes back what it put there and leaves the canvas as it was.
     // It is selected and announced as one change once all are there.
-    const QPointer<CanvasItem> guardedContainer(container);
     const std::optional<QList<CanvasItem *>> trees = buildTrees(kept, m_baseDirectory, pace);
     if (!trees || (container && !guardedContainer)) {
         if (trees)

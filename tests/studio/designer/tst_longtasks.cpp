@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWindow>
@@ -142,6 +143,25 @@ QString textOf(const QDialog *dialog, const char *name)
 
 // The page's long task watched beat by beat; an open over unsaved edits is answered that they
 // are kept, not saved.
+// The page a step of an apply starts from: many labels loaded (`before`, the project then), and
+// for its undo the apply of `patched` (each label moved right) done, for its redo done and undone.
+bool startOfApplyStep(DesignerPage &page, const QString &step, Project *patched, QJsonObject *before)
+{
+    page.setProgressDelay(60000);
+    Project many = page.currentProject();
+    many.widgets = manyLabels(kManyLabels);
+    if (!page.loadProject(many))
+        return false;
+    *before = page.currentProject().toJson();
+    *patched = page.currentProject();
+    patched->widgets = movedRight(patched->widgets);
+    if (step == QLatin1String("undo") || step == QLatin1String("redo"))
+        page.applyAiProject(*patched, {QStringLiteral("many7")});
+    if (step == QLatin1String("redo"))
+        page.undoAction()->trigger();
+    return true;
+}
+
 class Heartbeat : public vtltest::LongTaskWatch
 {
 public:
@@ -1228,17 +1248,7 @@ private Q_SLOTS:
         QJsonObject before;
         {
             const Unstretched quick;
-            page->setProgressDelay(60000);
-            Project many = page->currentProject();
-            many.widgets = manyLabels(kManyLabels);
-            QVERIFY(page->loadProject(many));
-            before = page->currentProject().toJson();
-            patched = page->currentProject();
-            patched.widgets = movedRight(patched.widgets);
-            if (step != QLatin1String("apply"))
-                page->applyAiProject(patched, {QStringLiteral("many7")});
-            if (step == QLatin1String("redo"))
-                page->undoAction()->trigger();
+            QVERIFY(startOfApplyStep(*page, step, &patched, &before));
             QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
             page->setProgressDelay(kDelayMs);
         }
@@ -1295,6 +1305,86 @@ private Q_SLOTS:
         QCOMPARE(paintsWhileRunning, 0);
         const int paintsAtEnd = canvasPaints.paints;
         QTRY_VERIFY(canvasPaints.paints > paintsAtEnd);
+    }
+
+    // The memory estimate of what a step makes walks every widget before any is made: on a page
+    // of thousands it held the window in one turn. A planted cost per widget estimated.
+    void theMemoryEstimateOfAStepTurns_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::addColumn<bool>("cancel");
+        QTest::newRow("apply") << QStringLiteral("apply") << false;
+        QTest::newRow("undo of the apply") << QStringLiteral("undo") << false;
+        QTest::newRow("redo of the apply") << QStringLiteral("redo") << false;
+        QTest::newRow("paste") << QStringLiteral("paste") << false;
+        // Cancelled as soon as the box shows, while the estimate runs: nothing changes, and no
+        // refusal is told.
+        QTest::newRow("apply, Cancel") << QStringLiteral("apply") << true;
+        QTest::newRow("paste, Cancel") << QStringLiteral("paste") << true;
+    }
+    void theMemoryEstimateOfAStepTurns()
+    {
+        QFETCH(QString, step);
+        QFETCH(bool, cancel);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const MemoryLeft plenty(qint64(1) << 40);
+        const Unstretched quick;
+        Project patched;
+        QJsonObject beforeProject;
+        QVERIFY(startOfApplyStep(*page, step, &patched, &beforeProject));
+        const QJsonArray before = beforeProject.value("widgets").toArray();
+        if (step == QLatin1String("paste"))
+            putManyOnClipboard(kManyLabels);
+        QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+        const QJsonArray shown = page->currentProject().widgets;
+        const int historyIndex = page->history().index();
+        page->setProgressDelay(kDelayMs);
+
+        // 2 ms a widget: 1.2 s for the page's estimate.
+        setEstimateCostForTests(2000);
+        Heartbeat heart(*page);
+        QSignalSpy notices(page.get(), &DesignerPage::notify);
+        bool clicked = false;
+        heart.onBeat = [&](QDialog *box, qint64) {
+            if (cancel && box && !clicked) {
+                clicked = true;
+                QTest::mouseClick(box->findChild<QPushButton *>(QStringLiteral("longTaskCancel")), Qt::LeftButton);
+            }
+        };
+        heart.start();
+        if (step == QLatin1String("apply"))
+            page->applyAiProject(patched, {QStringLiteral("many7")});
+        else if (step == QLatin1String("undo"))
+            page->undoAction()->trigger();
+        else if (step == QLatin1String("redo"))
+            page->redoAction()->trigger();
+        else
+            page->pasteAction()->trigger();
+        heart.stop();
+        setEstimateCostForTests(0);
+
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(heart.longestMs <= scale * kTurnBoundMs, qPrintable(QString::number(heart.longestMs)));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QVERIFY(!page->isBusy());
+        if (cancel) {
+            QVERIFY(clicked);
+            QCOMPARE(page->currentProject().widgets, shown);
+            QCOMPARE(page->history().index(), historyIndex);
+            QCOMPARE(notices.count(), 0);
+            QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+            return;
+        }
+        if (step == QLatin1String("paste")) {
+            QCOMPARE(page->currentProject().widgets.size(), shown.size() + kManyLabels + 1);
+            QCOMPARE(page->history().index(), historyIndex + 1);
+            return;
+        }
+        QCOMPARE(page->currentProject().widgets, step == QLatin1String("undo") ? before : patched.widgets);
+        QCOMPARE(page->history().index(), step == QLatin1String("undo") ? 0 : 1);
     }
 
     // The old widgets of an apply leave the canvas in turns once the new ones are there: taken
