@@ -1,4 +1,5 @@
 #include "gui/longtask.h"
+#include "core/common/spendcpu.h"
 
 #include "kit/components/basic/label.h"
 #include "kit/components/basic/progress.h"
@@ -30,7 +31,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 #include <memory>
 
 namespace vtl {
@@ -55,16 +55,6 @@ int s_itemPaintedUs = 0;
 int s_widgetRenderedUs = 0;
 // Tasks under way on the GUI thread (one may run inside another's turn).
 int s_running = 0;
-
-// Busy, not asleep: the time must show as the thread's own.
-void spendCpuUs(qint64 us)
-{
-    if (us <= 0)
-        return;
-    const std::clock_t end = std::clock() + std::clock_t(us * CLOCKS_PER_SEC / 1000000);
-    while (std::clock() < end) {
-    }
-}
 
 void spendCpu(int ms)
 {

@@ -2,6 +2,7 @@
 
 #include "core/catalog/widgetmeta.h"
 #include "core/common/regularfile.h"
+#include "core/common/spendcpu.h"
 #include "runtime/hmi/texthead.h"
 #include "runtime/hmi/widgets/picturefile.h"
 
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <ctime>
 #include <limits>
 
 namespace vtl {
@@ -152,15 +152,9 @@ constexpr double kLargestSide = 16777215;
 std::atomic<qint64> g_availableMemoryOverride{-1};
 std::atomic<int> g_widgetEstimatedUs{0};
 
-// Busy, not asleep: the time must show as the thread's own.
 void spendEstimateCost()
 {
-    const int us = g_widgetEstimatedUs.load();
-    if (us <= 0)
-        return;
-    const std::clock_t end = std::clock() + std::clock_t(qint64(us) * CLOCKS_PER_SEC / 1000000);
-    while (std::clock() < end) {
-    }
+    spendCpuUs(g_widgetEstimatedUs.load());
 }
 
 const QHash<QString, PageWidgetCost> &pageWidgetCosts()
