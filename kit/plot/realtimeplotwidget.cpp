@@ -247,8 +247,7 @@ QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
     if (!m_gridVisible)
         return QRectF();
     const QRectF area = plotArea();
-    axisLabelWidth(QString()); // brings the font's height up to date
-    const double h = m_labelHeight;
+    const double h = axisLabelHeight();
     PlotRanges r;
     r.xMin = m_xMinimum;
     r.xMax = m_xMaximum;
@@ -276,15 +275,26 @@ QRectF RealtimePlotWidget::axisLabelBounds(Qt::Orientation axis) const
     return bounds;
 }
 
-double RealtimePlotWidget::axisLabelWidth(const QString &text) const
+void RealtimePlotWidget::followLabelFont() const
 {
-    // A range fitted to each new sample asks for the same few texts again and again.
     if (!m_labelFontKnown || m_labelFont != font()) {
         m_labelFont = font();
         m_labelFontKnown = true;
         m_labelWidths.clear();
         m_labelHeight = QFontMetricsF(m_labelFont).height();
     }
+}
+
+double RealtimePlotWidget::axisLabelHeight() const
+{
+    followLabelFont();
+    return m_labelHeight;
+}
+
+double RealtimePlotWidget::axisLabelWidth(const QString &text) const
+{
+    // A range fitted to each new sample asks for the same few texts again and again.
+    followLabelFont();
     if (text.isEmpty())
         return 0;
     const auto known = m_labelWidths.constFind(text);

@@ -176,6 +176,9 @@ private:
     QRectF axisLabelBounds(Qt::Orientation axis) const;
     // A label's width in the widget's font, measured once per text while the font stays.
     double axisLabelWidth(const QString &text) const;
+    double axisLabelHeight() const;
+    // The kept label widths and height belong to the font they were measured in.
+    void followLabelFont() const;
     // What a new range of one axis repaints: the plot area and that axis's labels, before and
     // after, while nothing else outside the area follows the range; else the whole widget.
     QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
