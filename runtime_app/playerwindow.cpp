@@ -138,17 +138,123 @@ bool qtRecordsReadable()
 // pending anywhere in the page's window, a walk over every widget of it at each frame; a page
 // that shows has none to hand out (a widget gets them as it shows, and one hidden is not
 // painted), so the page is rendered as from within a render of its own, which skips the walk.
-void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units)
+void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units,
+                     QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren)
 {
     QWidgetPrivate *d = qtRecordsReadable() ? QWidgetPrivate::get(page) : nullptr;
     if (!d || !page->isVisible() || !d->extra || d->extra->inRenderWithPainter) {
-        page->render(painter, at, units);
+        page->render(painter, at, units, flags);
         return;
     }
     d->extra->inRenderWithPainter = true;
-    page->render(painter, at, units);
+    page->render(painter, at, units, flags);
     d->extra->inRenderWithPainter = false;
 }
+
+// The page's own widgets with their rectangles in stacking order, kept between frames. Qt's
+// render of the page looks at every widget of it at every frame, and takes a region apart for
+// each whose rectangle lies within the bounds of what is painted; on a page of thousands that
+// walk costs more than the few widgets a frame paints. The list is made again when a widget
+// comes, goes, moves, resizes or is raised.
+class PageWidgets : public QObject
+{
+public:
+    void watch(QWidget *page)
+    {
+        if (m_page)
+            m_page->removeEventFilter(this);
+        m_page = page;
+        m_stale = true;
+        if (page)
+            page->installEventFilter(this);
+    }
+
+    // The page's widgets shown that the units reach, the lowest first; false where the page must
+    // be painted through Qt's walk (a widget there, or any, draws through a graphics effect,
+    // which may reach beyond its rectangle).
+    bool reached(const QRegion &units, std::vector<QWidget *> &found)
+    {
+        found.clear();
+        if (!m_page)
+            return false;
+        if (m_stale)
+            rebuild();
+        if (m_anyEffect)
+            return false;
+        const QRect bounds = units.boundingRect();
+        for (const Entry &entry : m_entries) {
+            if (!entry.rect.intersects(bounds) || !units.intersects(entry.rect))
+                continue;
+            QWidget *widget = entry.widget.data();
+            // One deleted goes without a word to the page while it is taken apart.
+            if (!widget) {
+                m_stale = true;
+                return reached(units, found);
+            }
+            if (widget->isHidden())
+                continue;
+            if (widget->graphicsEffect())
+                return false;
+            found.push_back(widget);
+        }
+        return true;
+    }
+
+    // How often the list was made, for tests.
+    int rebuilds() const { return m_rebuilds; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::ChildAdded:
+        case QEvent::ChildRemoved:
+            if (watched == m_page && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+                m_stale = true;
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::ZOrderChange:
+            if (watched != m_page)
+                m_stale = true;
+            break;
+        default:
+            break;
+        }
+        return false;
+    }
+
+private:
+    struct Entry
+    {
+        QRect rect;
+        QPointer<QWidget> widget;
+    };
+
+    void rebuild()
+    {
+        ++m_rebuilds;
+        m_stale = false;
+        m_anyEffect = false;
+        m_entries.clear();
+        for (QObject *child : m_page->children()) {
+            if (!child->isWidgetType())
+                continue;
+            auto *widget = static_cast<QWidget *>(child);
+            if (widget->isWindow())
+                continue;
+            widget->installEventFilter(this);
+            m_anyEffect = m_anyEffect || widget->graphicsEffect();
+            m_entries.push_back({widget->geometry(), widget});
+        }
+    }
+
+    QPointer<QWidget> m_page;
+    std::vector<Entry> m_entries;
+    bool m_stale = true;
+    bool m_anyEffect = false;
+    int m_rebuilds = 0;
+};
 
 // While a part of the page is painted at a scale: the paint of a widget whose part of the area
 // painted covers no pixel at all once scaled. Qt paints such a widget with no clip at all, over
@@ -285,6 +391,11 @@ private:
             d->dirty = QRegion();
             d->isMoved = true;
         }
+        // What the page itself must repaint: where a widget of it moved, resized, went or hid.
+        // The manager paints it too, after these; the picture must have it painted again as well.
+        const QRegion uncovered = manager->dirtyRegion();
+        if (!uncovered.isEmpty())
+            parts.push_back(uncovered);
         if (!parts.empty())
             m_changed(unionOf(std::move(parts)));
     }
@@ -322,6 +433,7 @@ public:
     {
         setWidget(page);
         m_pacer->watch(page);
+        m_widgets.watch(page);
     }
 
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *) override
@@ -514,9 +626,25 @@ private:
             onPicture.setRenderHints(hints);
             onPicture.setTransform(m_toPicture);
             SliverFilter slivers(page, m_toPicture);
-            renderShownPage(page, &onPicture, units.boundingRect().topLeft(), units);
+            renderUnits(page, &onPicture, units);
         }
         copyPixels(m_spare, m_picture, around);
+    }
+
+    // Paints the units of the page as a paint of the whole page does: its own background and
+    // paint, then each of its widgets they reach, lowest first, each clipped to its rectangle
+    // (an opaque widget over another paints over it, where Qt's walk leaves the one beneath out).
+    void renderUnits(QWidget *page, QPainter *painter, const QRegion &units)
+    {
+        if (!qtRecordsReadable() || !m_widgets.reached(units, m_reached))
+            return renderShownPage(page, painter, units.boundingRect().topLeft(), units);
+        renderShownPage(page, painter, units.boundingRect().topLeft(), units, QWidget::DrawWindowBackground);
+        for (QWidget *widget : m_reached) {
+            const QRect rect = widget->geometry();
+            const QRegion part = (units & rect).translated(-rect.topLeft());
+            renderShownPage(widget, painter, rect.topLeft() + part.boundingRect().topLeft(), part,
+                            QWidget::DrawChildren);
+        }
     }
 
     // Copies the region's pixels between two pictures of the same size.
@@ -547,6 +675,8 @@ private:
     QImage m_spare;
     QTransform m_toPicture;
     FramePacer *m_pacer;
+    PageWidgets m_widgets;
+    std::vector<QWidget *> m_reached;
     // The page's changes handed on since the last paint, in its units; the pixels frames left
     // undone.
     QRegion m_changes;

@@ -27,11 +27,39 @@
 
 #include <sys/resource.h>
 
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
 #include "common/freedmemory.h"
 #include "common/sanitized.h"
 #include "kit/kittest.h"
 
 using namespace vtl;
+
+// Every block the program asks of the heap through new is counted (a sanitizer keeps its own).
+namespace {
+std::atomic<long> blocksMade{0};
+}
+#if !(defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
+#if !defined(__has_feature) || !(__has_feature(address_sanitizer) || __has_feature(thread_sanitizer))
+void *operator new(std::size_t bytes)
+{
+    blocksMade.fetch_add(1, std::memory_order_relaxed);
+    if (void *block = std::malloc(bytes ? bytes : 1))
+        return block;
+    throw std::bad_alloc();
+}
+void operator delete(void *block) noexcept
+{
+    std::free(block);
+}
+void operator delete(void *block, std::size_t) noexcept
+{
+    std::free(block);
+}
+#endif
+#endif
 
 namespace {
 
@@ -577,6 +605,124 @@ private Q_SLOTS:
         QCOMPARE(view->viewport()->grab().toImage().pixelColor(view->mapFromScene(QPointF(120, 120))).rgb(),
                  swatch->colour.rgb());
         QPixmapCache::clear();
+    }
+
+    // A frame of two changes at the far corners of a page of many widgets costs what the two
+    // widgets changed cost: the widgets between them, within the bounds of what is painted but
+    // sharing no pixel with it, are not looked at one by one (Qt's walk of the page made blocks
+    // on the heap for each of them, at every frame).
+    void aFrameCostsWhatItsChangesReach_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<int>("unitsPerPixel"); // the page is that many times 600 x 400
+        QTest::newRow("scale 1") << QSize(600, 400) << 1;
+        QTest::newRow("scale 0.1") << QSize(600, 400) << 10;
+    }
+    void aFrameCostsWhatItsChangesReach()
+    {
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator counts its own blocks");
+        QFETCH(QSize, viewSize);
+        QFETCH(int, unitsPerPixel);
+        const int k = unitsPerPixel;
+        PlayerWindow window(project(600 * k, 400 * k), nullptr, false);
+        constexpr int columns = 40;
+        constexpr int rows = 25;
+        QList<Swatch *> grid;
+        for (int row = 0; row < rows; ++row) {
+            for (int column = 0; column < columns; ++column) {
+                auto *swatch = new Swatch(window.surface(), QColor::fromHsv((row * columns + column) % 360, 150, 230));
+                swatch->setGeometry(QRect(15 * k * column, 16 * k * row, 12 * k, 12 * k));
+                swatch->show();
+                grid.append(swatch);
+            }
+        }
+        Swatch *first = grid.first();
+        Swatch *last = grid.last();
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        QTRY_VERIFY(last->paints > 0);
+        QTest::qWait(100);
+
+        constexpr int frames = 4;
+        long most = 0;
+        for (int frame = 0; frame < frames; ++frame) {
+            const int paintedFirst = first->paints;
+            const int paintedLast = last->paints;
+            first->colour = QColor::fromHsv(50 * frame, 200, 200);
+            last->colour = QColor::fromHsv(50 * frame + 25, 200, 200);
+            const long before = blocksMade.load();
+            first->update();
+            last->update();
+            QTRY_VERIFY(first->paints > paintedFirst && last->paints > paintedLast);
+            most = std::max(most, blocksMade.load() - before);
+            QTest::qWait(60); // past the pacing of frames
+        }
+        QVERIFY2(most < grid.size() / 4, qPrintable(QStringLiteral("%1 blocks made in a frame of two changes on a page "
+                                                                   "of %2 widgets")
+                                                        .arg(most)
+                                                        .arg(grid.size())));
+        QString differ;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &differ), 0);
+    }
+
+    // What a frame paints follows the page's widgets as they come, go, move, resize, hide or are
+    // raised: after each, a change over them shows what a paint of the whole page shows.
+    void aFrameFollowsThePagesWidgets_data()
+    {
+        QTest::addColumn<QString>("step");
+        for (const char *step : {"moved", "resized", "raised", "lowered", "added", "deleted", "hidden", "shown"})
+            QTest::newRow(step) << QString::fromLatin1(step);
+    }
+    void aFrameFollowsThePagesWidgets()
+    {
+        QFETCH(QString, step);
+        PlayerWindow window(project(600, 400), nullptr, false);
+        auto *below = new Swatch(window.surface(), QColor(30, 90, 200));
+        below->setGeometry(100, 100, 200, 150);
+        auto *above = new Swatch(window.surface(), QColor(220, 120, 30));
+        above->setGeometry(250, 200, 120, 100);
+        auto *apart = new Swatch(window.surface(), QColor(40, 180, 90));
+        apart->setGeometry(420, 40, 80, 60);
+        for (Swatch *swatch : {below, above, apart})
+            swatch->show();
+        if (step == QLatin1String("shown"))
+            apart->hide();
+        QGraphicsView *view = showAtViewSize(window, QSize(438, 292));
+        QVERIFY(view);
+        QTRY_VERIFY(above->paints > 0);
+        QTest::qWait(60);
+
+        // The step, with no repaint of its own: the next frame comes from a change beneath.
+        if (step == QLatin1String("moved"))
+            apart->move(200, 150);
+        else if (step == QLatin1String("resized"))
+            apart->setGeometry(420, 40, 200, 250);
+        else if (step == QLatin1String("raised"))
+            below->raise();
+        else if (step == QLatin1String("lowered"))
+            above->lower();
+        else if (step == QLatin1String("added")) {
+            auto *added = new Swatch(window.surface(), QColor(200, 40, 160));
+            added->setGeometry(150, 120, 60, 60);
+            added->show();
+        } else if (step == QLatin1String("deleted"))
+            delete above;
+        else if (step == QLatin1String("hidden"))
+            above->hide();
+        else
+            apart->show();
+        QTest::qWait(60);
+        for (const QColor &colour : {QColor(Qt::black), QColor(250, 220, 30)}) {
+            const int painted = below->paints;
+            below->colour = colour;
+            below->update();
+            QTRY_VERIFY(below->paints > painted);
+            QTest::qWait(60);
+        }
+        QString first;
+        const int differ = pixelsDifferingFromTheWholePage(window, view, &first);
+        QVERIFY2(differ == 0, qPrintable(QStringLiteral("%1 pixels differ, the first at %2").arg(differ).arg(first)));
     }
 
     void popupsOfPageWidgetsAreRealWindows()
