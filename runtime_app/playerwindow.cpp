@@ -134,10 +134,11 @@ bool qtRecordsReadable()
     return same;
 }
 
-// Paints the given units of the page. Qt's render first hands out the moves and resizes still
-// pending anywhere in the page's window, a walk over every widget of it at each frame; a page
-// that shows has none to hand out (a widget gets them as it shows, and one hidden is not
-// painted), so the page is rendered as from within a render of its own, which skips the walk.
+// Paints the given units of the page, or of a widget of it. Qt's render first hands out the moves
+// and resizes still pending anywhere in the page's window, a walk over every widget of it at each
+// frame; a page that shows has none to hand out (a widget gets them as it shows, and one hidden
+// is not painted), so the page is rendered as from within a render of its own, which skips the
+// walk.
 void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units,
                      QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren)
 {
@@ -191,7 +192,7 @@ public:
                 m_stale = true;
                 return reached(units, found);
             }
-            if (widget->isHidden())
+            if (widget->isHidden() || widget->isWindow())
                 continue;
             if (widget->graphicsEffect())
                 return false;
@@ -199,9 +200,6 @@ public:
         }
         return true;
     }
-
-    // How often the list was made, for tests.
-    int rebuilds() const { return m_rebuilds; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -233,7 +231,6 @@ private:
 
     void rebuild()
     {
-        ++m_rebuilds;
         m_stale = false;
         m_anyEffect = false;
         m_entries.clear();
@@ -253,7 +250,6 @@ private:
     std::vector<Entry> m_entries;
     bool m_stale = true;
     bool m_anyEffect = false;
-    int m_rebuilds = 0;
 };
 
 // While a part of the page is painted at a scale: the paint of a widget whose part of the area
