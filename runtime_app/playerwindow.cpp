@@ -628,19 +628,33 @@ private:
     }
 
     // Paints the units of the page as a paint of the whole page does: its own background and
-    // paint, then each of its widgets they reach, lowest first, each clipped to its rectangle
-    // (an opaque widget over another paints over it, where Qt's walk leaves the one beneath out).
+    // paint where no opaque widget of it lies, then each of its widgets they reach, lowest first,
+    // where no opaque widget above it lies, each clipped to its rectangle.
     void renderUnits(QWidget *page, QPainter *painter, const QRegion &units)
     {
         if (!qtRecordsReadable() || !m_widgets.reached(units, m_reached))
             return renderShownPage(page, painter, units.boundingRect().topLeft(), units);
-        renderShownPage(page, painter, units.boundingRect().topLeft(), units, QWidget::DrawWindowBackground);
-        for (QWidget *widget : m_reached) {
+        QRegion own = units;
+        QWidgetPrivate::get(page)->subtractOpaqueChildren(own, units.boundingRect());
+        if (!own.isEmpty())
+            renderShownPage(page, painter, own.boundingRect().topLeft(), own, QWidget::DrawWindowBackground);
+        m_parts.resize(m_reached.size());
+        QRegion covered;
+        for (size_t i = m_reached.size(); i-- > 0;) {
+            QWidget *widget = m_reached[i];
             const QRect rect = widget->geometry();
-            const QRegion part = (units & rect).translated(-rect.topLeft());
-            renderShownPage(widget, painter, rect.topLeft() + part.boundingRect().topLeft(), part,
-                            QWidget::DrawChildren);
+            m_parts[i] = (covered.isEmpty() ? units & rect : units.subtracted(covered) & rect).translated(-rect.topLeft());
+            const QWidgetPrivate *d = QWidgetPrivate::get(widget);
+            if (d->isOpaque && !(d->extra && d->extra->hasMask))
+                covered += rect;
         }
+        for (size_t i = 0; i < m_reached.size(); ++i) {
+            const QRegion &part = m_parts[i];
+            if (!part.isEmpty())
+                renderShownPage(m_reached[i], painter, m_reached[i]->geometry().topLeft() + part.boundingRect().topLeft(),
+                                part, QWidget::DrawChildren);
+        }
+        m_parts.clear();
     }
 
     // Copies the region's pixels between two pictures of the same size.
@@ -673,6 +687,7 @@ private:
     FramePacer *m_pacer;
     PageWidgets m_widgets;
     std::vector<QWidget *> m_reached;
+    std::vector<QRegion> m_parts;
     // The page's changes handed on since the last paint, in its units; the pixels frames left
     // undone.
     QRegion m_changes;

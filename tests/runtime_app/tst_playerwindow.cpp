@@ -682,6 +682,7 @@ private Q_SLOTS:
         below->setGeometry(100, 100, 200, 150);
         auto *above = new Swatch(window.surface(), QColor(220, 120, 30));
         above->setGeometry(250, 200, 120, 100);
+        above->setAttribute(Qt::WA_OpaquePaintEvent); // painted whole: nothing beneath it shows
         auto *apart = new Swatch(window.surface(), QColor(40, 180, 90));
         apart->setGeometry(420, 40, 80, 60);
         for (Swatch *swatch : {below, above, apart})
