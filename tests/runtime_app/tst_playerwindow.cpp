@@ -41,8 +41,18 @@ using namespace vtl;
 namespace {
 std::atomic<long> blocksMade{0};
 }
-#if !(defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__))
-#if !defined(__has_feature) || !(__has_feature(address_sanitizer) || __has_feature(thread_sanitizer))
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VTL_PLAYERWINDOW_COUNTS_BLOCKS 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VTL_PLAYERWINDOW_COUNTS_BLOCKS 0
+#else
+#define VTL_PLAYERWINDOW_COUNTS_BLOCKS 1
+#endif
+#else
+#define VTL_PLAYERWINDOW_COUNTS_BLOCKS 1
+#endif
+#if VTL_PLAYERWINDOW_COUNTS_BLOCKS
 void *operator new(std::size_t bytes)
 {
     blocksMade.fetch_add(1, std::memory_order_relaxed);
@@ -58,7 +68,6 @@ void operator delete(void *block, std::size_t) noexcept
 {
     std::free(block);
 }
-#endif
 #endif
 
 namespace {
@@ -620,7 +629,7 @@ private Q_SLOTS:
     }
     void aFrameCostsWhatItsChangesReach()
     {
-        if (vtltest::kSanitized)
+        if (!VTL_PLAYERWINDOW_COUNTS_BLOCKS)
             QSKIP("a sanitizer's allocator counts its own blocks");
         QFETCH(QSize, viewSize);
         QFETCH(int, unitsPerPixel);
