@@ -2,7 +2,7 @@
 
 #include "core/catalog/colorrange.h"
 #include "gui/elidedwidgets.h"
-#include "gui/laidouttext.h"
+#include "kit/common/laidouttext.h"
 #include "runtime/hmi/hmiwidget.h"
 
 #include <QRectF>
@@ -61,10 +61,10 @@ private:
     // The title as cut at the last paint: a new reading leaves it as it was.
     ElidedText m_title;
     // Each text as laid out at the last paint: a new reading lays out its value alone.
-    LaidOutText m_valueLine;
-    LaidOutText m_unitLine;
-    LaidOutText m_titleLine;
-    KeptAdvance m_valueAdvance;
+    SableQt::LaidOutText m_valueLine;
+    SableQt::LaidOutText m_unitLine;
+    SableQt::LaidOutText m_titleLine;
+    SableQt::KeptAdvance m_valueAdvance;
 };
 
 } // namespace vtl

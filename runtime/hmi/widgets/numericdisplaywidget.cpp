@@ -1,7 +1,7 @@
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 
 #include "core/binding/valueconversion.h"
-#include "gui/laidouttext.h"
+#include "kit/common/laidouttext.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
@@ -61,7 +61,7 @@ protected:
 private:
     QColor m_colour;
     // Laid out again only for a new text or font, not for a repaint beside it.
-    LaidOutText m_line;
+    SableQt::LaidOutText m_line;
 };
 
 // The value as a status badge, its text painted in a colour per theme, for the same reason.
@@ -96,7 +96,7 @@ protected:
 private:
     QColor m_light;
     QColor m_dark;
-    LaidOutText m_line;
+    SableQt::LaidOutText m_line;
 };
 
 NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *parent)

@@ -196,22 +196,22 @@ private Q_SLOTS:
         g->show();
         QVERIFY(QTest::qWaitForWindowExposed(g.get()));
         g->repaint();
-        int before = LaidOutText::layoutsForTests();
+        int before = SableQt::LaidOutText::layoutsForTests();
         g->repaint();
-        QCOMPARE(LaidOutText::layoutsForTests() - before, 0);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 0);
         for (int reading = 1; reading <= 5; ++reading) {
             g->setValue(reading * 7.5, displaytest::binding());
             g->repaint();
         }
-        QCOMPARE(LaidOutText::layoutsForTests() - before, 5);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 5);
         // 37.5 again as text: the same value text, nothing laid out.
         g->setValue(QStringLiteral("37.5"), displaytest::binding());
         g->repaint();
-        QCOMPARE(LaidOutText::layoutsForTests() - before, 5);
-        before = LaidOutText::layoutsForTests();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 5);
+        before = SableQt::LaidOutText::layoutsForTests();
         g->resize(240, 240);
         g->repaint();
-        QCOMPARE(LaidOutText::layoutsForTests() - before, 3);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 3);
     }
 
     // Arc colours sampled on the arc: 180 degrees (9 o'clock) lies at 45/270 of the scale,

@@ -3,7 +3,7 @@
 // shrinks to fit and the threshold line.
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 
-#include "gui/laidouttext.h"
+#include "kit/common/laidouttext.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
@@ -420,13 +420,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(w.get()));
         w->repaint();
         QCoreApplication::processEvents();
-        const int before = LaidOutText::layoutsForTests();
+        const int before = SableQt::LaidOutText::layoutsForTests();
         for (int i = 0; i < 3; ++i)
             w->repaint();
-        QCOMPARE(LaidOutText::layoutsForTests() - before, 0);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 0);
         w->setValue(13.5, displaytest::binding());
         w->repaint();
-        QCOMPARE(LaidOutText::layoutsForTests() - before, 1);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 1);
     }
 
     void thresholdLine()

@@ -1,4 +1,4 @@
-#include "gui/laidouttext.h"
+#include "kit/common/laidouttext.h"
 
 #include <QFontMetricsF>
 #include <QPaintDevice>
@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-namespace vtl {
+namespace SableQt {
 
 namespace {
 
@@ -119,4 +119,4 @@ double KeptAdvance::of(const QString &text, const QFont &font)
     return m_advance;
 }
 
-} // namespace vtl
+} // namespace SableQt

@@ -1,6 +1,6 @@
 // One line of text kept laid out between paints: drawn pixel for pixel as the painter draws
 // it, and laid out again only when its text, font or resolution change.
-#include "gui/laidouttext.h"
+#include "kit/common/laidouttext.h"
 
 #include <QImage>
 #include <QPainter>
@@ -8,7 +8,7 @@
 
 #include "kit/kittest.h"
 
-using namespace vtl;
+using namespace SableQt;
 
 namespace {
 

@@ -9,7 +9,7 @@
 class QPainter;
 class QTextLayout;
 
-namespace vtl {
+namespace SableQt {
 
 // One line of text drawn as QPainter::drawText(rect, flags, text) draws it, laid out once and
 // kept while the text, the painter's font and its device's resolution stay: a value on a page
@@ -53,4 +53,4 @@ private:
     double m_advance = -1;
 };
 
-} // namespace vtl
+} // namespace SableQt
