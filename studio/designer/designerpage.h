@@ -84,6 +84,9 @@ public:
     // page then starts no other one, but a paste asked for during a copy follows it.
     bool isBusy() const { return m_busy; }
     void recordHistory(const QString &mergeKey);
+    // The same inside a task that can no longer be cancelled: the page is written out in its
+    // paced steps.
+    void recordHistoryInTurns(const QString &mergeKey, LongTask &task);
     // The next recorded change starts a step of its own whatever its merge key.
     void clearMergeKey() { m_history.clearMergeKey(); }
     void restoreHistory(int index);

@@ -849,11 +849,21 @@ bool DesignScene::adoptChildren(const QList<Adoption> &adoptions, const BuildPac
 
 QJsonArray DesignScene::widgetsJson() const
 {
+    return widgetsJson(BuildPacer());
+}
+
+QJsonArray DesignScene::widgetsJson(const BuildPacer &pace) const
+{
     if (m_memo)
         return *m_memo;
+    const QPointer<const DesignScene> self(this);
+    const QList<CanvasItem *> items = topLevelItems();
     QJsonArray out;
-    for (const CanvasItem *item : topLevelItems())
-        out.append(item->toJson());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        out.append(items.at(i)->toJson());
+        if (pace && (!pace(i + 1, items.size()) || !self))
+            return {};
+    }
     if (m_memoDepth > 0)
         m_memo = out;
     return out;

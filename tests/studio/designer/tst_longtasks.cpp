@@ -1307,6 +1307,83 @@ private Q_SLOTS:
         QTRY_VERIFY(canvasPaints.paints > paintsAtEnd);
     }
 
+    // The last turns of a long step come within a slice too, under its box: an apply that moves
+    // every widget and selects them all (as a proposal that touched them all does), its undo and
+    // redo, each widget written out as a project entry costing a millisecond (planted). The
+    // step's end wrote the whole page out for the history, and selected every widget, in one
+    // turn after its last slice.
+    void theLastTurnsOfALongStepComeWithinASlice_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("apply") << QStringLiteral("apply");
+        QTest::newRow("apply of a patch") << QStringLiteral("patch");
+        QTest::newRow("undo of the apply") << QStringLiteral("undo");
+        QTest::newRow("redo of the apply") << QStringLiteral("redo");
+    }
+    void theLastTurnsOfALongStepComeWithinASlice()
+    {
+        QFETCH(QString, step);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        Project patched;
+        QJsonObject before;
+        QStringList all;
+        {
+            const Unstretched quick;
+            QVERIFY(startOfApplyStep(*page, step == QLatin1String("patch") ? QStringLiteral("apply") : step, &patched,
+                                     &before));
+            for (const QJsonValue &widget : std::as_const(patched.widgets))
+                all << widget.toObject().value(QStringLiteral("id")).toString();
+            // The step keeps the selection it starts with: all of them, as the apply left it.
+            if (step == QLatin1String("undo") || step == QLatin1String("redo"))
+                page->scene()->selectIds(all);
+            QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+            page->setProgressDelay(kDelayMs);
+        }
+        QJsonObject patch;
+        if (step == QLatin1String("patch")) {
+            QJsonArray moved;
+            for (const QJsonValue &widget : std::as_const(patched.widgets)) {
+                const QJsonObject object = widget.toObject();
+                moved.append(QJsonObject{{"id", object.value("id")}, {"geometry", object.value("geometry")}});
+            }
+            patch.insert(QStringLiteral("upsertWidgets"), moved);
+        }
+        const Project snapshot = page->currentProject();
+        LongTask::setWorkCostForTests(0, 0, 0, 1);
+
+        Heartbeat heart(*page);
+        heart.start();
+        if (step == QLatin1String("apply"))
+            page->applyAiProject(patched, all);
+        else if (step == QLatin1String("patch"))
+            page->applyAiPatch(patch, snapshot);
+        else if (step == QLatin1String("undo"))
+            page->undoAction()->trigger();
+        else
+            page->redoAction()->trigger();
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(heart.longestMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        const bool undone = step == QLatin1String("undo");
+        QCOMPARE(page->currentProject().widgets, undone ? before.value("widgets").toArray() : patched.widgets);
+        QCOMPARE(page->currentProject().toJson(), page->history().current().project);
+        QCOMPARE(page->history().index(), undone ? 0 : 1);
+        QCOMPARE(page->history().size(), 2);
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), all.size());
+        QCOMPARE(page->undoAction()->isEnabled(), !undone);
+        QCOMPARE(page->redoAction()->isEnabled(), undone);
+        QVERIFY(page->view()->viewport()->updatesEnabled());
+    }
+
     // The memory estimate of what a step makes walks every widget before any is made: on a page
     // of thousands it held the window in one turn. A planted cost per widget estimated.
     void theMemoryEstimateOfAStepTurns_data()
