@@ -201,6 +201,8 @@ private:
     Project m_project;
     bool m_keepPreview = false;
     bool m_busy = false;
+    // The paste's task while it runs: the history entry its change asks for is written in its turns.
+    LongTask *m_pasteTask = nullptr;
     // While a copy runs, and whether a paste was asked for meanwhile: it follows the copy.
     bool m_copying = false;
     bool m_pasteAfterCopy = false;

@@ -57,6 +57,13 @@ QString DesignerPage::documentTitle() const
 
 void DesignerPage::recordHistory(const QString &mergeKey)
 {
+    if (m_pasteTask) {
+        // The paste is made: from here it is recorded, not taken back.
+        m_pasteTask->setCancellable(false);
+        m_pasteTask->setCountedStep(tr("正在读取控件（%1 / %2）"));
+        recordHistoryInTurns(mergeKey, *m_pasteTask);
+        return;
+    }
     // The canvas JSON is made once for the history and for all who are told of the change.
     const DesignScene::JsonMemo memo(m_scene);
     const QJsonObject json = currentProject().toJson();

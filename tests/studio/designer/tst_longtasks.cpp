@@ -1319,6 +1319,7 @@ private Q_SLOTS:
         QTest::newRow("apply of a patch") << QStringLiteral("patch");
         QTest::newRow("undo of the apply") << QStringLiteral("undo");
         QTest::newRow("redo of the apply") << QStringLiteral("redo");
+        QTest::newRow("paste") << QStringLiteral("paste");
     }
     void theLastTurnsOfALongStepComeWithinASlice()
     {
@@ -1332,8 +1333,10 @@ private Q_SLOTS:
         QStringList all;
         {
             const Unstretched quick;
-            QVERIFY(startOfApplyStep(*page, step == QLatin1String("patch") ? QStringLiteral("apply") : step, &patched,
-                                     &before));
+            const bool applyLike = step == QLatin1String("patch") || step == QLatin1String("paste");
+            QVERIFY(startOfApplyStep(*page, applyLike ? QStringLiteral("apply") : step, &patched, &before));
+            if (step == QLatin1String("paste"))
+                putManyOnClipboard(kManyLabels);
             for (const QJsonValue &widget : std::as_const(patched.widgets))
                 all << widget.toObject().value(QStringLiteral("id")).toString();
             // The step keeps the selection it starts with: all of them, as the apply left it.
@@ -1362,8 +1365,10 @@ private Q_SLOTS:
             page->applyAiPatch(patch, snapshot);
         else if (step == QLatin1String("undo"))
             page->undoAction()->trigger();
-        else
+        else if (step == QLatin1String("redo"))
             page->redoAction()->trigger();
+        else
+            page->pasteWidgets();
         heart.stop();
         LongTask::setWorkCostForTests(0);
 
@@ -1373,6 +1378,17 @@ private Q_SLOTS:
         QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
         QVERIFY(!progressOf(*page));
         QVERIFY(!page->isBusy());
+        if (step == QLatin1String("paste")) {
+            QCOMPARE(page->currentProject().widgets.size(), snapshot.widgets.size() + kManyLabels + 1);
+            QCOMPARE(page->currentProject().toJson(), page->history().current().project);
+            QCOMPARE(page->history().size(), 2);
+            QVERIFY(page->undoAction()->isEnabled());
+            // The entry is the step's own: the undo takes the paste away.
+            const Unstretched quick;
+            page->undoAction()->trigger();
+            QCOMPARE(page->currentProject().widgets, snapshot.widgets);
+            return;
+        }
         const bool undone = step == QLatin1String("undo");
         QCOMPARE(page->currentProject().widgets, undone ? before.value("widgets").toArray() : patched.widgets);
         QCOMPARE(page->currentProject().toJson(), page->history().current().project);
