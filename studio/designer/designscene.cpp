@@ -499,13 +499,24 @@ void DesignScene::disposeShare()
     constexpr qint64 kShareMs = 20;
     QElapsedTimer share;
     share.start();
-    while (!m_disposed.isEmpty() && share.elapsed() < kShareMs)
-        delete m_disposed.takeLast();
+    while (!m_disposed.isEmpty() && share.elapsed() < kShareMs) {
+        CanvasItem *tree = m_disposed.takeLast();
+        QList<CanvasItem *> items;
+        appendTree(tree, items);
+        m_freedSinceTrim += items.size();
+        delete tree;
+    }
     if (m_disposed.isEmpty()) {
         m_disposal.stop();
         // The old page's widgets were made before the new ones and freed after them: the
         // allocator keeps the pages they leave, and each open again would hold one page more.
-        releaseFreedMemory(32u * 1024 * 1024);
+        // The hand-back walks the whole heap (on a page of thousands, a good part of a second
+        // in one turn), so a step that freed a few widgets does not ask for it.
+        if (m_freedSinceTrim >= UnindexedScope::kManyItems) {
+            m_freedSinceTrim = 0;
+            LongTask::spendHeapTrimCost();
+            releaseFreedMemory(32u * 1024 * 1024);
+        }
     }
 }
 

@@ -279,6 +279,8 @@ private:
     // No kept top-level item is raised above the others: a new one goes on top of the list.
     mutable bool m_topLevelFlat = true;
     QList<vtl::CanvasItem *> m_disposed;
+    // Widgets freed since the heap was last handed back.
+    qsizetype m_freedSinceTrim = 0;
     QTimer m_disposal;
     // Trees taking turns to leave the canvas (disposeLater with a pace).
     QList<vtl::CanvasItem *> m_leaving;

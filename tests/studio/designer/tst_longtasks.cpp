@@ -371,6 +371,7 @@ private Q_SLOTS:
         LongTask::setMinimumStepMsForTests(0);
         LongTask::setWorkCostForTests(0);
         LongTask::setRunCostForTests(0);
+        LongTask::setHeapTrimCostForTests(0);
     }
 
     void init()
@@ -1398,6 +1399,54 @@ private Q_SLOTS:
         QCOMPARE(page->undoAction()->isEnabled(), !undone);
         QCOMPARE(page->redoAction()->isEnabled(), undone);
         QVERIFY(page->view()->viewport()->updatesEnabled());
+    }
+
+    // An undo or redo that moves one widget of a large page frees that one widget: handing
+    // freed memory back to the system walks the whole heap (planted: 600 ms), which after a
+    // step that freed so little held the window in the turns after it for nothing.
+    void aSmallStepOnALargePageHandsNoMemoryBack_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("undo") << false;
+        QTest::newRow("redo") << true;
+    }
+    void aSmallStepOnALargePageHandsNoMemoryBack()
+    {
+        QFETCH(bool, redo);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        {
+            const Unstretched quick;
+            Project many = page->currentProject();
+            many.widgets = manyLabels(kManyLabels);
+            QVERIFY(page->loadProject(many));
+            // The old page's widgets go: that hand-back is the open's.
+            QTest::qWait(500);
+            // A label dragged a little: the step builds it anew and frees the one it replaces.
+            CanvasItem *moved = page->scene()->itemById(QStringLiteral("many7"));
+            moved->setPos(moved->pos() + QPointF(16, 8));
+            Q_EMIT page->scene()->modified(QString());
+            if (redo)
+                page->undoAction()->trigger();
+            QTest::qWait(300);
+        }
+        const QJsonArray expected = page->history().at(redo ? 1 : 0).project.value("widgets").toArray();
+        LongTask::setHeapTrimCostForTests(600);
+        Heartbeat heart(*page);
+        heart.start();
+        if (redo)
+            page->redoAction()->trigger();
+        else
+            page->undoAction()->trigger();
+        // The replaced widget is freed in the turns after the step.
+        QTest::qWait(300);
+        heart.stop();
+        LongTask::setHeapTrimCostForTests(0);
+
+        QVERIFY2(heart.longestMs <= kTurnBoundMs, qPrintable(QString::number(heart.longestMs)));
+        QCOMPARE(page->currentProject().widgets, expected);
     }
 
     // The memory estimate of what a step makes walks every widget before any is made: on a page
