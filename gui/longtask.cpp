@@ -51,6 +51,7 @@ int s_widgetDetachedMs = 0;
 int s_messageOfferedUs = 0;
 // Read by the scan wherever it runs, a worker too.
 std::atomic<int> s_streamScannedUs{0};
+int s_heapTrimMs = 0;
 int s_itemPaintedUs = 0;
 int s_widgetRenderedUs = 0;
 // Tasks under way on the GUI thread (one may run inside another's turn).
@@ -318,6 +319,16 @@ void LongTask::setScanCostForTests(int streamScannedUs)
 void LongTask::spendStreamScannedCost()
 {
     spendCpuUs(s_streamScannedUs);
+}
+
+void LongTask::setHeapTrimCostForTests(int trimMs)
+{
+    s_heapTrimMs = std::max(0, trimMs);
+}
+
+void LongTask::spendHeapTrimCost()
+{
+    spendCpuUs(qint64(s_heapTrimMs) * 1000);
 }
 
 void LongTask::setPaintCostForTests(int itemPaintedUs, int widgetRenderedUs)

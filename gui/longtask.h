@@ -97,6 +97,10 @@ public:
     // made on the window's thread holds it on any machine. Zero (the default) adds nothing.
     static void setScanCostForTests(int streamScannedUs);
     static void spendStreamScannedCost();
+    // And each hand-back of freed memory to the system (a walk of the whole heap) this many
+    // milliseconds, so that one made where it frees little shows. Zero (the default) adds nothing.
+    static void setHeapTrimCostForTests(int trimMs);
+    static void spendHeapTrimCost();
     // And each paint of a canvas widget's holder this many microseconds, so that a paint of a
     // whole large canvas in one turn holds the window on any machine, and each render of a
     // canvas widget's picture this many, so that a frame that renders more than its time allows

@@ -493,7 +493,10 @@ void DesignerPage::pasteWidgets()
             task.setCountedStep(tr("正在创建控件（%1 / %2）"));
             return done;
         };
+        m_pasteTask = &task;
         pasted = m_clipboard.pasteWidgets(m_project, *m_scene, &title, &content, pace, read);
+        if (self)
+            m_pasteTask = nullptr;
     }
     if (!self)
         return;

@@ -84,6 +84,9 @@ public:
     // page then starts no other one, but a paste asked for during a copy follows it.
     bool isBusy() const { return m_busy; }
     void recordHistory(const QString &mergeKey);
+    // The same inside a task that can no longer be cancelled: the page is written out in its
+    // paced steps.
+    void recordHistoryInTurns(const QString &mergeKey, LongTask &task);
     // The next recorded change starts a step of its own whatever its merge key.
     void clearMergeKey() { m_history.clearMergeKey(); }
     void restoreHistory(int index);
@@ -198,6 +201,8 @@ private:
     Project m_project;
     bool m_keepPreview = false;
     bool m_busy = false;
+    // The paste's task while it runs: the history entry its change asks for is written in its turns.
+    LongTask *m_pasteTask = nullptr;
     // While a copy runs, and whether a paste was asked for meanwhile: it follows the copy.
     bool m_copying = false;
     bool m_pasteAfterCopy = false;

@@ -80,15 +80,10 @@ void DesignerPage::applyAiPatch(const QJsonObject &patch, const Project &snapsho
         work->current = m_project;
         work->patch = patch;
         work->snapshot = snapshot;
-        const QList<CanvasItem *> items = m_scene->topLevelItems();
         task.setCountedStep(tr("正在读取控件（%1 / %2）"));
-        QJsonArray widgets;
-        for (qsizetype i = 0; i < items.size(); ++i) {
-            widgets.append(items.at(i)->toJson());
-            if (!task.proceed(i + 1, items.size()))
-                return false;
-        }
-        work->current.widgets = widgets;
+        work->current.widgets = m_scene->widgetsJson(task.pacer());
+        if (task.isCancelled())
+            return false;
         task.setStep(tr("正在检查 AI 变更…"));
         const bool done = task.runOnWorker([work] {
             work->ok = AiAssistantPanel::patchProject(work->current, work->patch, work->snapshot, &work->patched,
@@ -149,6 +144,12 @@ void DesignerPage::runAiApply(
             m_aiPanel->updateContextLabel(m_scene->selectedCanvasItems());
             task.proceed(made, made);
         }
+        if (loaded && self) {
+            // The history's entry is the page written out: a widget per paced step under the box,
+            // where written after it, it held the window for the whole page.
+            task.setCountedStep(tr("正在读取控件（%1 / %2）"));
+            recordHistoryInTurns(QString(), task);
+        }
     }
     if (!self)
         return;
@@ -165,7 +166,6 @@ void DesignerPage::runAiApply(
             Q_EMIT notify(tr("无法应用 AI 变更"), error, true);
         return;
     }
-    recordHistory(QString());
     m_aiPanel->confirmApply(true);
     Q_EMIT notify(tr("已应用 AI 变更"), tr("可按 Ctrl+Z 撤销此次修改"), false);
 }

@@ -2,6 +2,7 @@
 // document title, and what the running preview observes.
 #include "studio/designer/designerpage.h"
 
+#include "gui/longtask.h"
 #include "studio/assistant/aiassistantpanel.h"
 #include "studio/designer/canvasitem.h"
 #include "studio/designer/designscene.h"
@@ -15,6 +16,8 @@
 #include <QPointer>
 #include <QSignalBlocker>
 #include <QTimer>
+
+#include <memory>
 
 namespace vtl {
 
@@ -54,10 +57,32 @@ QString DesignerPage::documentTitle() const
 
 void DesignerPage::recordHistory(const QString &mergeKey)
 {
+    if (m_pasteTask) {
+        // The paste is made: from here it is recorded, not taken back.
+        m_pasteTask->setCancellable(false);
+        m_pasteTask->setCountedStep(tr("正在读取控件（%1 / %2）"));
+        recordHistoryInTurns(mergeKey, *m_pasteTask);
+        return;
+    }
     // The canvas JSON is made once for the history and for all who are told of the change.
     const DesignScene::JsonMemo memo(m_scene);
     const QJsonObject json = currentProject().toJson();
     if (!m_history.record(json, [this] { return tabPages(); }, mergeKey))
+        return;
+    announceHistoryStep(false);
+}
+
+void DesignerPage::recordHistoryInTurns(const QString &mergeKey, LongTask &task)
+{
+    const DesignScene::JsonMemo memo(m_scene);
+    Project current = m_project;
+    current.widgets = m_scene->widgetsJson(task.pacer());
+    const QPointer<DesignerPage> self(this);
+    // Made whole on a worker, from a copy of its own.
+    const auto json = std::make_shared<QJsonObject>();
+    if (!task.runOnWorker([json, current] { *json = current.toJson(); }) || !self)
+        return;
+    if (!m_history.record(*json, [this] { return tabPages(); }, mergeKey))
         return;
     announceHistoryStep(false);
 }

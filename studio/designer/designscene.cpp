@@ -499,13 +499,24 @@ void DesignScene::disposeShare()
     constexpr qint64 kShareMs = 20;
     QElapsedTimer share;
     share.start();
-    while (!m_disposed.isEmpty() && share.elapsed() < kShareMs)
-        delete m_disposed.takeLast();
+    while (!m_disposed.isEmpty() && share.elapsed() < kShareMs) {
+        CanvasItem *tree = m_disposed.takeLast();
+        QList<CanvasItem *> items;
+        appendTree(tree, items);
+        m_freedSinceTrim += items.size();
+        delete tree;
+    }
     if (m_disposed.isEmpty()) {
         m_disposal.stop();
         // The old page's widgets were made before the new ones and freed after them: the
         // allocator keeps the pages they leave, and each open again would hold one page more.
-        releaseFreedMemory(32u * 1024 * 1024);
+        // The hand-back walks the whole heap (on a page of thousands, a good part of a second
+        // in one turn), so a step that freed a few widgets does not ask for it.
+        if (m_freedSinceTrim >= UnindexedScope::kManyItems) {
+            m_freedSinceTrim = 0;
+            LongTask::spendHeapTrimCost();
+            releaseFreedMemory(32u * 1024 * 1024);
+        }
     }
 }
 
@@ -849,11 +860,21 @@ bool DesignScene::adoptChildren(const QList<Adoption> &adoptions, const BuildPac
 
 QJsonArray DesignScene::widgetsJson() const
 {
+    return widgetsJson(BuildPacer());
+}
+
+QJsonArray DesignScene::widgetsJson(const BuildPacer &pace) const
+{
     if (m_memo)
         return *m_memo;
+    const QPointer<const DesignScene> self(this);
+    const QList<CanvasItem *> items = topLevelItems();
     QJsonArray out;
-    for (const CanvasItem *item : topLevelItems())
-        out.append(item->toJson());
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        out.append(items.at(i)->toJson());
+        if (pace && (!pace(i + 1, items.size()) || !self))
+            return {};
+    }
     if (m_memoDepth > 0)
         m_memo = out;
     return out;

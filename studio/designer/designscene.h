@@ -96,6 +96,10 @@ public:
     bool restoreWidgets(const QJsonArray &widgets, QString *error = nullptr, const BuildPacer &pace = {},
                         RestoreChanges *changes = nullptr, const std::function<void()> &committed = {});
     QJsonArray widgetsJson() const;
+    // The same, a top-level tree written per paced step; after a no from the pace it stops, and
+    // what it returns is not the canvas (the caller knows why it said no). Kept for the callers
+    // after it while a memo lives.
+    QJsonArray widgetsJson(const BuildPacer &pace) const;
 
     // While one lives, widgetsJson is made once and handed out again: for a caller that asks
     // many times while nothing can change the canvas (the property panel building a form).
@@ -275,6 +279,8 @@ private:
     // No kept top-level item is raised above the others: a new one goes on top of the list.
     mutable bool m_topLevelFlat = true;
     QList<vtl::CanvasItem *> m_disposed;
+    // Widgets freed since the heap was last handed back.
+    qsizetype m_freedSinceTrim = 0;
     QTimer m_disposal;
     // Trees taking turns to leave the canvas (disposeLater with a pace).
     QList<vtl::CanvasItem *> m_leaving;

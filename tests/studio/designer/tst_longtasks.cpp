@@ -371,6 +371,7 @@ private Q_SLOTS:
         LongTask::setMinimumStepMsForTests(0);
         LongTask::setWorkCostForTests(0);
         LongTask::setRunCostForTests(0);
+        LongTask::setHeapTrimCostForTests(0);
     }
 
     void init()
@@ -1305,6 +1306,147 @@ private Q_SLOTS:
         QCOMPARE(paintsWhileRunning, 0);
         const int paintsAtEnd = canvasPaints.paints;
         QTRY_VERIFY(canvasPaints.paints > paintsAtEnd);
+    }
+
+    // The last turns of a long step come within a slice too, under its box: an apply that moves
+    // every widget and selects them all (as a proposal that touched them all does), its undo and
+    // redo, each widget written out as a project entry costing a millisecond (planted). The
+    // step's end wrote the whole page out for the history, and selected every widget, in one
+    // turn after its last slice.
+    void theLastTurnsOfALongStepComeWithinASlice_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("apply") << QStringLiteral("apply");
+        QTest::newRow("apply of a patch") << QStringLiteral("patch");
+        QTest::newRow("undo of the apply") << QStringLiteral("undo");
+        QTest::newRow("redo of the apply") << QStringLiteral("redo");
+        QTest::newRow("paste") << QStringLiteral("paste");
+    }
+    void theLastTurnsOfALongStepComeWithinASlice()
+    {
+        QFETCH(QString, step);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        Project patched;
+        QJsonObject before;
+        QStringList all;
+        {
+            const Unstretched quick;
+            const bool applyLike = step == QLatin1String("patch") || step == QLatin1String("paste");
+            QVERIFY(startOfApplyStep(*page, applyLike ? QStringLiteral("apply") : step, &patched, &before));
+            if (step == QLatin1String("paste"))
+                putManyOnClipboard(kManyLabels);
+            for (const QJsonValue &widget : std::as_const(patched.widgets))
+                all << widget.toObject().value(QStringLiteral("id")).toString();
+            // The step keeps the selection it starts with: all of them, as the apply left it.
+            if (step == QLatin1String("undo") || step == QLatin1String("redo"))
+                page->scene()->selectIds(all);
+            QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+            page->setProgressDelay(kDelayMs);
+        }
+        QJsonObject patch;
+        if (step == QLatin1String("patch")) {
+            QJsonArray moved;
+            for (const QJsonValue &widget : std::as_const(patched.widgets)) {
+                const QJsonObject object = widget.toObject();
+                moved.append(QJsonObject{{"id", object.value("id")}, {"geometry", object.value("geometry")}});
+            }
+            patch.insert(QStringLiteral("upsertWidgets"), moved);
+        }
+        const Project snapshot = page->currentProject();
+        LongTask::setWorkCostForTests(0, 0, 0, 1);
+
+        Heartbeat heart(*page);
+        heart.start();
+        if (step == QLatin1String("apply"))
+            page->applyAiProject(patched, all);
+        else if (step == QLatin1String("patch"))
+            page->applyAiPatch(patch, snapshot);
+        else if (step == QLatin1String("undo"))
+            page->undoAction()->trigger();
+        else if (step == QLatin1String("redo"))
+            page->redoAction()->trigger();
+        else
+            page->pasteWidgets();
+        heart.stop();
+        LongTask::setWorkCostForTests(0);
+
+        const qint64 scale = vtltest::kSanitized ? 10 : 1;
+        QVERIFY2(heart.longestMs <= scale * kTurnBoundMs,
+                 qPrintable(QStringLiteral("the window did not turn for %1 ms").arg(heart.longestMs)));
+        QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
+        QVERIFY(!progressOf(*page));
+        QVERIFY(!page->isBusy());
+        if (step == QLatin1String("paste")) {
+            QCOMPARE(page->currentProject().widgets.size(), snapshot.widgets.size() + kManyLabels + 1);
+            QCOMPARE(page->currentProject().toJson(), page->history().current().project);
+            QCOMPARE(page->history().size(), 2);
+            QVERIFY(page->undoAction()->isEnabled());
+            // The entry is the step's own: the undo takes the paste away.
+            const Unstretched quick;
+            page->undoAction()->trigger();
+            QCOMPARE(page->currentProject().widgets, snapshot.widgets);
+            return;
+        }
+        const bool undone = step == QLatin1String("undo");
+        QCOMPARE(page->currentProject().widgets, undone ? before.value("widgets").toArray() : patched.widgets);
+        QCOMPARE(page->currentProject().toJson(), page->history().current().project);
+        QCOMPARE(page->history().index(), undone ? 0 : 1);
+        QCOMPARE(page->history().size(), 2);
+        QCOMPARE(page->scene()->selectedCanvasItems().size(), all.size());
+        QCOMPARE(page->undoAction()->isEnabled(), !undone);
+        QCOMPARE(page->redoAction()->isEnabled(), undone);
+        QVERIFY(page->view()->viewport()->updatesEnabled());
+    }
+
+    // An undo or redo that moves one widget of a large page frees that one widget: handing
+    // freed memory back to the system walks the whole heap (planted: 600 ms), which after a
+    // step that freed so little held the window in the turns after it for nothing.
+    void aSmallStepOnALargePageHandsNoMemoryBack_data()
+    {
+        QTest::addColumn<bool>("redo");
+        QTest::newRow("undo") << false;
+        QTest::newRow("redo") << true;
+    }
+    void aSmallStepOnALargePageHandsNoMemoryBack()
+    {
+        QFETCH(bool, redo);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        {
+            const Unstretched quick;
+            Project many = page->currentProject();
+            many.widgets = manyLabels(kManyLabels);
+            QVERIFY(page->loadProject(many));
+            // The old page's widgets go: that hand-back is the open's.
+            QTest::qWait(500);
+            // A label dragged a little: the step builds it anew and frees the one it replaces.
+            CanvasItem *moved = page->scene()->itemById(QStringLiteral("many7"));
+            moved->setPos(moved->pos() + QPointF(16, 8));
+            Q_EMIT page->scene()->modified(QString());
+            if (redo)
+                page->undoAction()->trigger();
+            QTest::qWait(300);
+        }
+        const QJsonArray expected = page->history().at(redo ? 1 : 0).project.value("widgets").toArray();
+        LongTask::setHeapTrimCostForTests(600);
+        Heartbeat heart(*page);
+        heart.start();
+        if (redo)
+            page->redoAction()->trigger();
+        else
+            page->undoAction()->trigger();
+        // The replaced widget is freed in the turns after the step.
+        QTest::qWait(300);
+        heart.stop();
+        LongTask::setHeapTrimCostForTests(0);
+
+        QVERIFY2(heart.longestMs <= kTurnBoundMs, qPrintable(QString::number(heart.longestMs)));
+        QCOMPARE(page->currentProject().widgets, expected);
     }
 
     // The memory estimate of what a step makes walks every widget before any is made: on a page
