@@ -85,6 +85,13 @@ QString listedTime(const QDateTime &time)
     return time.isValid() ? time.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz")) : QStringLiteral("\u2014");
 }
 
+// The texts of a row's cells, in column order.
+QStringList rowTexts(const QDateTime &time, int level, const QString &id, const QString &stateText,
+                     const QString &text)
+{
+    return {listedTime(time), listText("%1 级").arg(QString::number(level)), id, stateText, text};
+}
+
 // The table holds these rows already, texts, level colours and keys alike.
 bool tableShows(const QTableWidget *table, const QList<ListedAlarm> &rows)
 {
@@ -92,8 +99,7 @@ bool tableShows(const QTableWidget *table, const QList<ListedAlarm> &rows)
         return false;
     for (int row = 0; row < rows.size(); ++row) {
         const ListedAlarm &listed = rows.at(row);
-        const QStringList texts{listedTime(listed.time), listText("%1 级").arg(QString::number(listed.level)), listed.id,
-                                listed.stateText, listed.text};
+        const QStringList texts = rowTexts(listed.time, listed.level, listed.id, listed.stateText, listed.text);
         for (int column = 0; column < texts.size(); ++column) {
             const QTableWidgetItem *item = table->item(row, column);
             if (!item || item->text() != texts.at(column))
@@ -358,15 +364,7 @@ void AlarmListWidget::addRow(const QDateTime &time, int level, const QString &id
 {
     const int row = m_table->rowCount();
     m_table->insertRow(row);
-    const QStringList texts{listedTime(time), listText("%1 级").arg(QString::number(level)), id, stateText, text};
-    for (int column = 0; column < texts.size(); ++column) {
-        auto *item = new QTableWidgetItem(texts.at(column));
-        item->setToolTip(texts.at(column));
-        m_table->setItem(row, column, item);
-    }
-    m_table->item(row, 1)->setForeground(levelColour(level));
-    m_table->item(row, kNameColumn)->setData(Qt::UserRole, id);
-    m_table->item(row, kNameColumn)->setData(Qt::UserRole + 1, key);
+    writeRow(row, time, level, id, stateText, text, key);
 }
 
 void AlarmListWidget::refresh()
@@ -493,7 +491,7 @@ int AlarmListWidget::textAdvance(const QString &text)
 void AlarmListWidget::writeRow(int row, const QDateTime &time, int level, const QString &id, const QString &stateText,
                                const QString &text, const QString &key)
 {
-    const QStringList texts{listedTime(time), listText("%1 级").arg(QString::number(level)), id, stateText, text};
+    const QStringList texts = rowTexts(time, level, id, stateText, text);
     for (int column = 0; column < texts.size(); ++column) {
         QTableWidgetItem *item = m_table->item(row, column);
         if (!item) {

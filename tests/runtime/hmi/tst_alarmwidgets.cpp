@@ -57,6 +57,13 @@ struct Run
         for (const char *point : {"a", "b", "c", "u"})
             set(QLatin1String(point), 0);
     }
+    // Quiet but for "warm" and "low", raised in that order.
+    void warmAndLow()
+    {
+        allQuiet();
+        set(QStringLiteral("b"), 9);
+        set(QStringLiteral("c"), 9);
+    }
 };
 
 } // namespace
@@ -241,9 +248,7 @@ void TstAlarmWidgets::currentRowsFollowTheCandidateAndStateRules()
 void TstAlarmWidgets::selectionFollowsTheRowKey()
 {
     Run run;
-    run.allQuiet();
-    run.set(QStringLiteral("b"), 9);
-    run.set(QStringLiteral("c"), 9);
+    run.warmAndLow();
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
     list.attachRuntime(&run.context);
     auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
@@ -467,9 +472,7 @@ void TstAlarmWidgets::aChangeRewritesOnlyWhatDiffers()
     QFETCH(int, inserted);
     QFETCH(int, cells);
     Run run;
-    run.allQuiet();
-    run.set(QStringLiteral("b"), 9);
-    run.set(QStringLiteral("c"), 9);
+    run.warmAndLow();
     AlarmListWidget list(hmitest::metaOf("AlarmList"));
     list.attachRuntime(&run.context);
     auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
