@@ -1,5 +1,6 @@
 #include "gui/tablelook.h"
 
+#include "core/common/spendcpu.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "kit/components/scroll/scrollbar.h"
@@ -216,6 +217,11 @@ private:
     mutable bool m_textDrawnSeparately = false;
 };
 
+class TableWordWrapWatcher;
+// Hands the watcher's measure to the turns after this one, a few milliseconds of measures a turn.
+void paceMeasure(TableWordWrapWatcher *watcher);
+int s_measureCostUs = 0;
+
 // Sizes each row to its tallest wrapped cell, once per event-loop pass however many
 // changes arrive.
 class TableWordWrapWatcher : public QObject
@@ -226,9 +232,6 @@ public:
         , m_view(view)
         , m_minimumHeight(minimumHeight)
     {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, &TableWordWrapWatcher::remeasure);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &TableWordWrapWatcher::schedule);
@@ -294,8 +297,7 @@ private:
             m_dirtyFirst = m_dirtyFirst < 0 ? first : qMin(m_dirtyFirst, first);
             m_dirtyLast = qMax(m_dirtyLast, last);
         }
-        if (!m_timer.isActive())
-            m_timer.start();
+        due();
     }
 
     void schedule()
@@ -303,12 +305,15 @@ private:
         if (!m_view || !m_view->isVisible())
             return;
         m_all = true;
-        if (!m_timer.isActive())
-            m_timer.start();
+        due();
     }
+
+public:
+    bool measureDue() const { return m_due; }
 
     void remeasure()
     {
+        m_due = false;
         const bool all = m_all || m_dirtyFirst < 0;
         const int dirtyFirst = m_dirtyFirst;
         const int dirtyLast = m_dirtyLast;
@@ -317,6 +322,7 @@ private:
         m_dirtyLast = -1;
         if (!m_view || !m_view->isVisible() || !m_view->model())
             return;
+        spendCpuUs(s_measureCostUs);
         listen(m_view->model());
         QAbstractItemModel *model = m_view->model();
         QStyleOptionViewItem option;
@@ -362,15 +368,76 @@ private:
         }
     }
 
+private:
+    void due()
+    {
+        if (m_due)
+            return;
+        m_due = true;
+        paceMeasure(this);
+    }
+
     LivePointer<QTableView> m_view;
     QPointer<QAbstractItemModel> m_model;
-    QTimer m_timer;
+    bool m_due = false;
     int m_minimumHeight;
     // What the next measure covers: every row, or the rows changed since the last.
     bool m_all = false;
     int m_dirtyFirst = -1;
     int m_dirtyLast = -1;
 };
+
+// The measures due, in the order they came due, in the turns after the change: a page of many
+// tables changed together measures them a few milliseconds per turn, not all in one.
+class MeasurePacer : public QObject
+{
+public:
+    static constexpr int kTurnMs = 8;
+
+    static MeasurePacer &instance()
+    {
+        // Kept to the end: a table may change while the program closes.
+        static auto *pacer = new MeasurePacer;
+        return *pacer;
+    }
+
+    void add(TableWordWrapWatcher *watcher)
+    {
+        m_due.append(watcher);
+        if (!m_timer.isActive())
+            m_timer.start(0);
+    }
+
+private:
+    MeasurePacer()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { run(); });
+    }
+
+    void run()
+    {
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_due.isEmpty()) {
+            const QPointer<TableWordWrapWatcher> watcher = m_due.takeFirst();
+            if (watcher && watcher->measureDue())
+                watcher->remeasure();
+            if (!m_due.isEmpty() && spent.elapsed() >= kTurnMs) {
+                m_timer.start(0);
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<TableWordWrapWatcher>> m_due;
+    QTimer m_timer;
+};
+
+void paceMeasure(TableWordWrapWatcher *watcher)
+{
+    MeasurePacer::instance().add(watcher);
+}
 
 // Steps a wrapped table by whole rows per wheel notch, carrying the fractions of
 // high-resolution wheels, and leaves the wheel to the enclosing page at either end.
@@ -503,6 +570,11 @@ void setupTableView(QTableView *view, int rowHeight)
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->hide();
     enableTableWordWrap(view, rowHeight);
+}
+
+void setTableMeasureCostForTests(int measureUs)
+{
+    s_measureCostUs = measureUs;
 }
 
 void enableTableWordWrap(QTableView *view, int minimumRowHeight)

@@ -1,10 +1,13 @@
 #include "gui/tablelook.h"
 #include "kit/components/view/itemdelegate.h"
 #include "kit/components/view/itemviews.h"
+#include "tests/common/longtaskwatch.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFontMetricsF>
 #include <QHeaderView>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -76,6 +79,8 @@ private Q_SLOTS:
     void hiddenRowsAreNotMeasured();
     void aChangeMeasuresTheRowsItChanged_data();
     void aChangeMeasuresTheRowsItChanged();
+    void tablesChangedTogetherAreMeasuredOverTurns_data();
+    void tablesChangedTogetherAreMeasuredOverTurns();
     void longTablesSizeTheRowsInView();
     void wheelAtTheEndsScrollsThePage();
     void smallWheelStepsCarryUntilPauseOrReversal();
@@ -245,6 +250,61 @@ void TstTableLook::aChangeMeasuresTheRowsItChanged()
         QVERIFY(table.rowHeight(7) > 60);
     if (change == 1)
         QVERIFY(table.rowHeight(kRows) > 60);
+}
+
+// Tables changed in one turn are measured in the turns after it, a few milliseconds of them per
+// turn, not all in the next one; each comes to the height of its wrapped text, and a table
+// taken away before its measure is passed over.
+void TstTableLook::tablesChangedTogetherAreMeasuredOverTurns_data()
+{
+    QTest::addColumn<int>("tables");
+    QTest::addColumn<int>("measureUs");
+    QTest::addColumn<bool>("oneGoes");
+    QTest::newRow("30 tables, 5 ms a measure") << 30 << 5000 << false;
+    QTest::newRow("12 tables, 12 ms a measure, one taken away") << 12 << 12000 << true;
+}
+
+void TstTableLook::tablesChangedTogetherAreMeasuredOverTurns()
+{
+    QFETCH(int, tables);
+    QFETCH(int, measureUs);
+    QFETCH(bool, oneGoes);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    std::vector<QPointer<SableQt::TableWidget>> made;
+    for (int i = 0; i < tables; ++i) {
+        auto *table = new SableQt::TableWidget(&window);
+        table->setColumnCount(1);
+        table->setRowCount(2);
+        table->setItem(0, 0, new QTableWidgetItem(QStringLiteral("short")));
+        table->setItem(1, 0, new QTableWidgetItem(QStringLiteral("short")));
+        table->setColumnWidth(0, 200);
+        enableTableWordWrap(table, 36);
+        layout->addWidget(table);
+        made.push_back(table);
+    }
+    window.resize(400, 80 * tables);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(50);
+    setTableMeasureCostForTests(measureUs);
+    for (const auto &table : made)
+        table->item(1, 0)->setText(QStringLiteral("one\ntwo\nthree\nfour"));
+    if (oneGoes)
+        delete made[1].data();
+    vtltest::LongTaskWatch watch([] { return nullptr; });
+    watch.start();
+    const auto allGrown = [&] {
+        return std::all_of(made.cbegin(), made.cend(), [](const auto &table) { return !table || table->rowHeight(1) > 60; });
+    };
+    QElapsedTimer waited;
+    waited.start();
+    while (!allGrown() && waited.elapsed() < 10000)
+        QTest::qWait(5);
+    watch.stop();
+    setTableMeasureCostForTests(0);
+    QVERIFY(allGrown());
+    QVERIFY2(watch.longestMs < 40, qPrintable(QStringLiteral("a turn of %1 ms").arg(watch.longestMs)));
 }
 
 void TstTableLook::longTablesSizeTheRowsInView()
