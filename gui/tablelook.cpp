@@ -1,5 +1,6 @@
 #include "gui/tablelook.h"
 
+#include "core/common/spendcpu.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/scroll/scrollarea.h"
 #include "kit/components/scroll/scrollbar.h"
@@ -216,6 +217,11 @@ private:
     mutable bool m_textDrawnSeparately = false;
 };
 
+class TableWordWrapWatcher;
+// Hands the watcher's measure to the turns after this one, a few milliseconds of measures a turn.
+void paceMeasure(TableWordWrapWatcher *watcher);
+int s_measureCostUs = 0;
+
 // Sizes each row to its tallest wrapped cell, once per event-loop pass however many
 // changes arrive.
 class TableWordWrapWatcher : public QObject
@@ -226,9 +232,6 @@ public:
         , m_view(view)
         , m_minimumHeight(minimumHeight)
     {
-        m_timer.setSingleShot(true);
-        m_timer.setInterval(0);
-        connect(&m_timer, &QTimer::timeout, this, &TableWordWrapWatcher::remeasure);
         view->installEventFilter(this);
         view->viewport()->installEventFilter(this);
         connect(view->horizontalHeader(), &QHeaderView::sectionResized, this, &TableWordWrapWatcher::schedule);
@@ -253,6 +256,10 @@ protected:
             listen(m_view->model());
             schedule();
         }
+        // A cell widget put in place tells the model nothing: every row is measured again.
+        if (event->type() == QEvent::ChildAdded && m_view && watched == m_view->viewport()
+            && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            schedule();
         return false;
     }
 
@@ -266,23 +273,56 @@ private:
         m_model = model;
         if (!model)
             return;
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::dataChanged, this, &TableWordWrapWatcher::schedule);
+        // A change of some rows measures those rows: the others keep their sizes.
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) { scheduleRows(parent, first, last); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent) {
+            // The rows measured later move; with none pending, the rows left keep their sizes.
+            if (m_view && parent == m_view->rootIndex() && m_dirtyFirst >= 0)
+                schedule();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    scheduleRows(topLeft.parent(), topLeft.row(), bottomRight.row());
+                });
         connect(model, &QAbstractItemModel::layoutChanged, this, &TableWordWrapWatcher::schedule);
         connect(model, &QAbstractItemModel::modelReset, this, &TableWordWrapWatcher::schedule);
     }
 
+    void scheduleRows(const QModelIndex &parent, int first, int last)
+    {
+        if (!m_view || parent != m_view->rootIndex() || !m_view->isVisible())
+            return;
+        if (!m_all) {
+            m_dirtyFirst = m_dirtyFirst < 0 ? first : qMin(m_dirtyFirst, first);
+            m_dirtyLast = qMax(m_dirtyLast, last);
+        }
+        due();
+    }
+
     void schedule()
     {
-        if (m_view && m_view->isVisible() && !m_timer.isActive())
-            m_timer.start();
+        if (!m_view || !m_view->isVisible())
+            return;
+        m_all = true;
+        due();
     }
+
+public:
+    bool measureDue() const { return m_due; }
 
     void remeasure()
     {
+        m_due = false;
+        const bool all = m_all || m_dirtyFirst < 0;
+        const int dirtyFirst = m_dirtyFirst;
+        const int dirtyLast = m_dirtyLast;
+        m_all = false;
+        m_dirtyFirst = -1;
+        m_dirtyLast = -1;
         if (!m_view || !m_view->isVisible() || !m_view->model())
             return;
+        spendCpuUs(s_measureCostUs);
         listen(m_view->model());
         QAbstractItemModel *model = m_view->model();
         QStyleOptionViewItem option;
@@ -304,6 +344,10 @@ private:
             first = qMax(0, (top < 0 ? 0 : top) - kRowsAroundView);
             last = qMin(rowCount - 1, (bottom < 0 ? rowCount - 1 : bottom) + kRowsAroundView);
         }
+        if (!all) {
+            first = qMax(first, dirtyFirst);
+            last = qMin(last, dirtyLast);
+        }
         for (int row = first; row <= last; ++row) {
             if (m_view->isRowHidden(row))
                 continue;
@@ -324,11 +368,76 @@ private:
         }
     }
 
+private:
+    void due()
+    {
+        if (m_due)
+            return;
+        m_due = true;
+        paceMeasure(this);
+    }
+
     LivePointer<QTableView> m_view;
     QPointer<QAbstractItemModel> m_model;
-    QTimer m_timer;
+    bool m_due = false;
     int m_minimumHeight;
+    // What the next measure covers: every row, or the rows changed since the last.
+    bool m_all = false;
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
 };
+
+// The measures due, in the order they came due, in the turns after the change: a page of many
+// tables changed together measures them a few milliseconds per turn, not all in one.
+class MeasurePacer : public QObject
+{
+public:
+    static constexpr int kTurnMs = 8;
+
+    static MeasurePacer &instance()
+    {
+        // Kept to the end: a table may change while the program closes.
+        static auto *pacer = new MeasurePacer;
+        return *pacer;
+    }
+
+    void add(TableWordWrapWatcher *watcher)
+    {
+        m_due.append(watcher);
+        if (!m_timer.isActive())
+            m_timer.start(0);
+    }
+
+private:
+    MeasurePacer()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { run(); });
+    }
+
+    void run()
+    {
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_due.isEmpty()) {
+            const QPointer<TableWordWrapWatcher> watcher = m_due.takeFirst();
+            if (watcher && watcher->measureDue())
+                watcher->remeasure();
+            if (!m_due.isEmpty() && spent.elapsed() >= kTurnMs) {
+                m_timer.start(0);
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<TableWordWrapWatcher>> m_due;
+    QTimer m_timer;
+};
+
+void paceMeasure(TableWordWrapWatcher *watcher)
+{
+    MeasurePacer::instance().add(watcher);
+}
 
 // Steps a wrapped table by whole rows per wheel notch, carrying the fractions of
 // high-resolution wheels, and leaves the wheel to the enclosing page at either end.
@@ -461,6 +570,11 @@ void setupTableView(QTableView *view, int rowHeight)
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     view->verticalHeader()->hide();
     enableTableWordWrap(view, rowHeight);
+}
+
+void setTableMeasureCostForTests(int measureUs)
+{
+    s_measureCostUs = measureUs;
 }
 
 void enableTableWordWrap(QTableView *view, int minimumRowHeight)

@@ -19,6 +19,10 @@ namespace vtl {
 void setupTableView(QTableView *view, int rowHeight);
 // Word-wrapped cells whose rows grow to fit their text (never below minimumRowHeight).
 void enableTableWordWrap(QTableView *view, int minimumRowHeight);
+// Tests make each measure of a wrapped table's rows cost at least this much CPU time, so that
+// measures of many tables left in one turn hold the window on any machine. Zero (the default)
+// adds nothing.
+void setTableMeasureCostForTests(int measureUs);
 // The wrapping delegate, per-pixel scrolling and the row-stepping wheel; once per view.
 void installWrapDelegate(QTableView *view);
 // Height in whole pixels of the text wrapped at width; empty lines keep their line spacing.
