@@ -408,16 +408,27 @@ void Link::deliverFrames(Parser *peer, const QList<QByteArray> &frames, int mode
     }
 
     const QByteArray terminator = mode == 1 ? m_lineTerminator : QByteArray();
-    QList<QList<ParsedUnit>> decoded;
-    decoded.reserve(frames.size());
-    for (const QByteArray &frame : frames) {
+    const auto decode = [&](const QByteArray &frame) {
         QList<ParsedUnit> units = !terminator.isEmpty() && !frame.endsWith(terminator)
             ? peer->decode(frame + terminator)
             : peer->decode(frame);
         for (ParsedUnit &unit : units)
             adjustMessage(unit, source);
-        decoded.append(std::move(units));
+        return units;
+    };
+    // A reply mostly comes as one frame: it needs no list of the frames' units.
+    if (frames.size() == 1) {
+        const QList<ParsedUnit> units = decode(frames.constFirst());
+        if (isLive(peer, source.token))
+            emitFrame(peer, frames.constFirst(), units, source);
+        return;
     }
+    // Every frame of the chunk is decoded before the first is announced, as a listener may
+    // send again and change what the parser expects next.
+    QList<QList<ParsedUnit>> decoded;
+    decoded.reserve(frames.size());
+    for (const QByteArray &frame : frames)
+        decoded.append(decode(frame));
     for (qsizetype i = 0; i < frames.size(); ++i) {
         if (!isLive(peer, source.token))
             return;

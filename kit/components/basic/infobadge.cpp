@@ -134,7 +134,7 @@ void InfoBadge::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()), r, r);
     painter.setFont(font());
     painter.setPen(palette().color(QPalette::WindowText));
-    painter.drawText(rect(), Qt::AlignCenter, text());
+    m_line.draw(painter, rect(), Qt::AlignCenter, text());
 }
 
 InfoBadge *InfoBadge::info(int value, QWidget *parent, QWidget *target, InfoBadgePosition position)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/common/laidouttext.h"
 #include "kit/common/sableicon.h"
 
 #include <QColor>
@@ -54,6 +55,8 @@ private:
     QColor m_lightBackground;
     QColor m_darkBackground;
     QPointer<InfoBadgeManager> m_manager;
+    // The text, laid out again only when it or the font changes.
+    LaidOutText m_line;
 };
 
 class DotInfoBadge : public InfoBadge

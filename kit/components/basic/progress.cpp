@@ -275,7 +275,7 @@ void ProgressRing::paintEvent(QPaintEvent *)
     if (isTextVisible()) {
         painter.setFont(font());
         painter.setPen(themed(QColor(Qt::black), QColor(Qt::white)));
-        painter.drawText(rect(), Qt::AlignCenter, progressValueText());
+        m_valueLine.draw(painter, rect(), Qt::AlignCenter, progressValueText());
     }
 }
 

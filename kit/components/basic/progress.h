@@ -1,5 +1,7 @@
 #pragma once
 
+#include "kit/common/laidouttext.h"
+
 #include <QColor>
 #include <QProgressBar>
 
@@ -96,6 +98,8 @@ protected:
 
 private:
     int m_strokeWidth = 6;
+    // The value text, laid out again only when it or the font changes.
+    LaidOutText m_valueLine;
 };
 
 // A busy bar: two segments sliding from the left edge past the right one.

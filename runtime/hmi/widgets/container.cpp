@@ -62,7 +62,7 @@ void BoxContainerWidget::paintEvent(QPaintEvent *)
         small.setPointSizeF(std::max(8.0, small.pointSizeF() - 3));
     painter.setFont(small);
     painter.setPen(dark ? QColor(179, 179, 179) : QColor(96, 96, 96));
-    painter.drawText(QRect(8, 3, width() - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
+    m_titleLine.draw(painter, QRect(8, 3, width() - 16, 16), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 // --- CardContainerWidget ---
@@ -100,7 +100,7 @@ void CardContainerWidget::paintEvent(QPaintEvent *)
     bold.setWeight(QFont::Bold);
     painter.setFont(bold);
     painter.setPen(SableQt::isDarkTheme() ? QColor(255, 255, 255) : QColor(30, 30, 30));
-    painter.drawText(QRect(12, 4, width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
+    m_titleLine.draw(painter, QRect(12, 4, width() - 24, 22), Qt::AlignLeft | Qt::AlignVCenter, title);
 }
 
 // --- GroupBoxWidget ---
@@ -147,7 +147,7 @@ void GroupBoxWidget::paintEvent(QPaintEvent *)
     if (title.isEmpty())
         return;
     painter.setPen(dark ? QColor(255, 255, 255) : QColor(30, 30, 30));
-    painter.drawText(gap, Qt::AlignCenter, title);
+    m_titleLine.draw(painter, gap, Qt::AlignCenter, title);
 }
 
 } // namespace vtl

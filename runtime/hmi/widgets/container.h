@@ -1,5 +1,6 @@
 #pragma once
 
+#include "kit/common/laidouttext.h"
 #include "runtime/hmi/hmiwidget.h"
 
 namespace vtl {
@@ -20,6 +21,10 @@ public:
 protected:
     void applyProperties() override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // A child's change repaints what lies beneath it: the title is laid out once.
+    SableQt::LaidOutText m_titleLine;
 };
 
 // "CardContainer": a card background with an optional bold title.
@@ -34,6 +39,10 @@ public:
 protected:
     void applyProperties() override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // A child's change repaints what lies beneath it: the title is laid out once.
+    SableQt::LaidOutText m_titleLine;
 };
 
 // "GroupBox": a rounded frame whose top edge is broken by a bold title.
@@ -48,6 +57,10 @@ public:
 protected:
     void applyProperties() override;
     void paintEvent(QPaintEvent *event) override;
+
+private:
+    // A child's change repaints what lies beneath it: the title is laid out once.
+    SableQt::LaidOutText m_titleLine;
 };
 
 } // namespace vtl

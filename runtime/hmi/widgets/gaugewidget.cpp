@@ -161,18 +161,19 @@ void GaugeWidget::paintEvent(QPaintEvent *)
     valueFont.setWeight(QFont::Bold);
     valueFont.setPixelSize(g.valuePixelSize);
     if (!m_colorRanges.isEmpty()) {
-        const double advance = QFontMetricsF(valueFont).horizontalAdvance(text);
+        const double advance = m_valueAdvance.of(text, valueFont);
         if (advance > 0.84 * d)
             valueFont.setPixelSize(std::max(8, int(g.valuePixelSize * 0.84 * d / advance)));
     }
     painter.setFont(valueFont);
     painter.setPen(valueColour);
-    painter.drawText(arc, Qt::AlignCenter, text);
+    m_valueLine.draw(painter, arc, Qt::AlignCenter, text);
 
     painter.setFont(smallFont());
     painter.setPen(secondary);
-    painter.drawText(arc.adjusted(0, 0.32 * d, 0, 0), Qt::AlignCenter, shownStringProperty(QStringLiteral("unit")));
-    painter.drawText(titleRect(), Qt::AlignHCenter | Qt::AlignTop, shownTitle());
+    m_unitLine.draw(painter, arc.adjusted(0, 0.32 * d, 0, 0), Qt::AlignCenter,
+                    shownStringProperty(QStringLiteral("unit")));
+    m_titleLine.draw(painter, titleRect(), Qt::AlignHCenter | Qt::AlignTop, shownTitle());
 }
 
 QFont GaugeWidget::smallFont() const

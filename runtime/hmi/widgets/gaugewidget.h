@@ -2,6 +2,7 @@
 
 #include "core/catalog/colorrange.h"
 #include "gui/elidedwidgets.h"
+#include "kit/common/laidouttext.h"
 #include "runtime/hmi/hmiwidget.h"
 
 #include <QRectF>
@@ -59,6 +60,11 @@ private:
     bool m_valid = true;
     // The title as cut at the last paint: a new reading leaves it as it was.
     ElidedText m_title;
+    // Each text as laid out at the last paint: a new reading lays out its value alone.
+    SableQt::LaidOutText m_valueLine;
+    SableQt::LaidOutText m_unitLine;
+    SableQt::LaidOutText m_titleLine;
+    SableQt::KeptAdvance m_valueAdvance;
 };
 
 } // namespace vtl

@@ -1,6 +1,7 @@
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 
 #include "core/binding/valueconversion.h"
+#include "kit/common/laidouttext.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
@@ -54,11 +55,13 @@ protected:
         QPainter painter(this);
         painter.setFont(font());
         painter.setPen(m_colour);
-        painter.drawText(contentsRect(), int(alignment()), text());
+        m_line.draw(painter, contentsRect(), int(alignment()), text());
     }
 
 private:
     QColor m_colour;
+    // Laid out again only for a new text or font, not for a repaint beside it.
+    SableQt::LaidOutText m_line;
 };
 
 // The value as a status badge, its text painted in a colour per theme, for the same reason.
@@ -87,12 +90,13 @@ protected:
         painter.drawRoundedRect(QRectF(rect()), radius, radius);
         painter.setFont(font());
         painter.setPen(isDarkTheme() ? m_dark : m_light);
-        painter.drawText(rect(), Qt::AlignCenter, text());
+        m_line.draw(painter, rect(), Qt::AlignCenter, text());
     }
 
 private:
     QColor m_light;
     QColor m_dark;
+    SableQt::LaidOutText m_line;
 };
 
 NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *parent)

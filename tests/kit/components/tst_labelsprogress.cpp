@@ -1,5 +1,7 @@
+#include "kit/common/laidouttext.h"
 #include "kit/common/themecolor.h"
 #include "kit/common/thememanager.h"
+#include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/basic/progress.h"
 #include "kit/kittest.h"
@@ -7,6 +9,9 @@
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QTest>
+
+#include <functional>
+#include <memory>
 
 using namespace SableQt;
 
@@ -305,6 +310,44 @@ private Q_SLOTS:
         ring.setStrokeWidth(0);
         QCOMPARE(ring.strokeWidth(), 1);
         QCOMPARE(ring.size(), QSize(100, 100));
+    }
+
+    // A ring or a badge beside a change is painted again with it: its text is laid out again
+    // only when it changes.
+    void aRepaintLaysOutTheTextOnlyWhenItChanges_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("ring") << QStringLiteral("ring");
+        QTest::newRow("badge") << QStringLiteral("badge");
+    }
+    void aRepaintLaysOutTheTextOnlyWhenItChanges()
+    {
+        QFETCH(QString, kind);
+        std::unique_ptr<QWidget> widget;
+        std::function<void(int)> show;
+        if (kind == QLatin1String("ring")) {
+            auto *ring = new ProgressRing(nullptr, false);
+            ring->setTextVisible(true);
+            ring->setRange(0, 100);
+            widget.reset(ring);
+            show = [ring](int v) { ring->setVal(v); };
+        } else {
+            auto *badge = new InfoBadge;
+            badge->resize(40, 20);
+            widget.reset(badge);
+            show = [badge](int v) { badge->setText(QString::number(v)); };
+        }
+        show(40);
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+        widget->repaint();
+        const int before = LaidOutText::layoutsForTests();
+        widget->repaint();
+        widget->repaint();
+        QCOMPARE(LaidOutText::layoutsForTests() - before, 0);
+        show(41);
+        widget->repaint();
+        QCOMPARE(LaidOutText::layoutsForTests() - before, 1);
     }
 
     void busyBarStartsPausedByHiding()

@@ -1,6 +1,7 @@
 // Box, card and group-box containers hold their children on themselves and keep the top
 // free for their titles; the look follows the title, card style, orientation and theme.
 #include "core/catalog/widgetmeta.h"
+#include "kit/common/laidouttext.h"
 #include "kit/common/thememanager.h"
 #include "runtime/hmi/widgetregistry.h"
 #include "runtime/hmi/widgets/container.h"
@@ -56,6 +57,35 @@ class TestContainers : public QObject
 private Q_SLOTS:
     void init() { ThemeManager::instance()->setTheme(Theme::Light); }
     void cleanup() { ThemeManager::instance()->setTheme(Theme::Light); }
+
+    // A child's change repaints the container beneath it: the title is laid out once while
+    // it and the font stay.
+    void aChildsRepaintLaysOutNoTitle_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::newRow("box") << QStringLiteral("HBoxLayout");
+        QTest::newRow("card") << QStringLiteral("CardContainer");
+        QTest::newRow("group box") << QStringLiteral("GroupBox");
+    }
+    void aChildsRepaintLaysOutNoTitle()
+    {
+        QFETCH(QString, type);
+        const auto container = build(type, QJsonObject{{"title", "Pumps"}});
+        container->resize(220, 120);
+        auto *child = new QWidget(container->childContainer(0));
+        child->setGeometry(20, 40, 60, 30);
+        container->show();
+        QVERIFY(QTest::qWaitForWindowExposed(container.get()));
+        container->repaint();
+        const int before = SableQt::LaidOutText::layoutsForTests();
+        for (int i = 0; i < 3; ++i)
+            child->repaint();
+        container->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 0);
+        container->setProperties(QJsonObject{{"title", "Valves"}});
+        container->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 1);
+    }
 
     void containersHoldChildrenOnThemselves_data()
     {

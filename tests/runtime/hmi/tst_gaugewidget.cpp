@@ -185,6 +185,35 @@ private Q_SLOTS:
         QVERIFY(title.startsWith(g->shownTitle().chopped(1)));
     }
 
+    // A page repaints a gauge for its neighbours' changes too: only a new value text, font or
+    // size lays a text out again.
+    void aNewReadingLaysOutItsValueAlone()
+    {
+        auto g = make<GaugeWidget>("GaugeMeter",
+                                   QJsonObject{{"title", "Feed water"}, {"unit", QStringLiteral("°C")}},
+                                   QSize(180, 180));
+        g->setDataState(DS::Current);
+        g->show();
+        QVERIFY(QTest::qWaitForWindowExposed(g.get()));
+        g->repaint();
+        int before = SableQt::LaidOutText::layoutsForTests();
+        g->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 0);
+        for (int reading = 1; reading <= 5; ++reading) {
+            g->setValue(reading * 7.5, displaytest::binding());
+            g->repaint();
+        }
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 5);
+        // 37.5 again as text: the same value text, nothing laid out.
+        g->setValue(QStringLiteral("37.5"), displaytest::binding());
+        g->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 5);
+        before = SableQt::LaidOutText::layoutsForTests();
+        g->resize(240, 240);
+        g->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 3);
+    }
+
     // Arc colours sampled on the arc: 180 degrees (9 o'clock) lies at 45/270 of the scale,
     // -30 degrees (near the end) at 255/270.
     void arcColours_data()

@@ -3,6 +3,7 @@
 // shrinks to fit and the threshold line.
 #include "runtime/hmi/widgets/numericdisplaywidget.h"
 
+#include "kit/common/laidouttext.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/basic/infobadge.h"
 #include "kit/components/basic/label.h"
@@ -399,6 +400,33 @@ private Q_SLOTS:
         const bool badgeStyle = properties.value("displayStyle").toString() == QStringLiteral("状态徽标");
         QWidget *text = badgeStyle ? static_cast<QWidget *>(w->badge()) : static_cast<QWidget *>(w->valueLabel());
         QVERIFY(inkStray(*text, w->valueColor()) < 30);
+    }
+
+    // A display beside a change is repainted with it: its value text is laid out again only
+    // when it changes, in the card and in the badge alike.
+    void aRepaintBesideLaysOutNoText_data()
+    {
+        QTest::addColumn<QString>("style");
+        QTest::newRow("card") << QStringLiteral("数值");
+        QTest::newRow("badge") << QStringLiteral("状态徽标");
+    }
+    void aRepaintBesideLaysOutNoText()
+    {
+        QFETCH(QString, style);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", QJsonObject{{"displayStyle", style}}, QSize(200, 100));
+        w->setDataState(DS::Current);
+        w->setValue(12.5, displaytest::binding());
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w.get()));
+        w->repaint();
+        QCoreApplication::processEvents();
+        const int before = SableQt::LaidOutText::layoutsForTests();
+        for (int i = 0; i < 3; ++i)
+            w->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 0);
+        w->setValue(13.5, displaytest::binding());
+        w->repaint();
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, 1);
     }
 
     void thresholdLine()
