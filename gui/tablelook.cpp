@@ -253,6 +253,10 @@ protected:
             listen(m_view->model());
             schedule();
         }
+        // A cell widget put in place tells the model nothing: every row is measured again.
+        if (event->type() == QEvent::ChildAdded && m_view && watched == m_view->viewport()
+            && static_cast<QChildEvent *>(event)->child()->isWidgetType())
+            schedule();
         return false;
     }
 
@@ -266,21 +270,51 @@ private:
         m_model = model;
         if (!model)
             return;
-        connect(model, &QAbstractItemModel::rowsInserted, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::rowsRemoved, this, &TableWordWrapWatcher::schedule);
-        connect(model, &QAbstractItemModel::dataChanged, this, &TableWordWrapWatcher::schedule);
+        // A change of some rows measures those rows: the others keep their sizes.
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &parent, int first, int last) { scheduleRows(parent, first, last); });
+        connect(model, &QAbstractItemModel::rowsRemoved, this, [this](const QModelIndex &parent) {
+            // The rows measured later move; with none pending, the rows left keep their sizes.
+            if (m_view && parent == m_view->rootIndex() && m_dirtyFirst >= 0)
+                schedule();
+        });
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    scheduleRows(topLeft.parent(), topLeft.row(), bottomRight.row());
+                });
         connect(model, &QAbstractItemModel::layoutChanged, this, &TableWordWrapWatcher::schedule);
         connect(model, &QAbstractItemModel::modelReset, this, &TableWordWrapWatcher::schedule);
     }
 
+    void scheduleRows(const QModelIndex &parent, int first, int last)
+    {
+        if (!m_view || parent != m_view->rootIndex() || !m_view->isVisible())
+            return;
+        if (!m_all) {
+            m_dirtyFirst = m_dirtyFirst < 0 ? first : qMin(m_dirtyFirst, first);
+            m_dirtyLast = qMax(m_dirtyLast, last);
+        }
+        if (!m_timer.isActive())
+            m_timer.start();
+    }
+
     void schedule()
     {
-        if (m_view && m_view->isVisible() && !m_timer.isActive())
+        if (!m_view || !m_view->isVisible())
+            return;
+        m_all = true;
+        if (!m_timer.isActive())
             m_timer.start();
     }
 
     void remeasure()
     {
+        const bool all = m_all || m_dirtyFirst < 0;
+        const int dirtyFirst = m_dirtyFirst;
+        const int dirtyLast = m_dirtyLast;
+        m_all = false;
+        m_dirtyFirst = -1;
+        m_dirtyLast = -1;
         if (!m_view || !m_view->isVisible() || !m_view->model())
             return;
         listen(m_view->model());
@@ -303,6 +337,10 @@ private:
             const int bottom = m_view->rowAt(m_view->viewport()->height() - 1);
             first = qMax(0, (top < 0 ? 0 : top) - kRowsAroundView);
             last = qMin(rowCount - 1, (bottom < 0 ? rowCount - 1 : bottom) + kRowsAroundView);
+        }
+        if (!all) {
+            first = qMax(first, dirtyFirst);
+            last = qMin(last, dirtyLast);
         }
         for (int row = first; row <= last; ++row) {
             if (m_view->isRowHidden(row))
@@ -328,6 +366,10 @@ private:
     QPointer<QAbstractItemModel> m_model;
     QTimer m_timer;
     int m_minimumHeight;
+    // What the next measure covers: every row, or the rows changed since the last.
+    bool m_all = false;
+    int m_dirtyFirst = -1;
+    int m_dirtyLast = -1;
 };
 
 // Steps a wrapped table by whole rows per wheel notch, carrying the fractions of

@@ -319,6 +319,8 @@ void RuntimeContext::bindWidget(BindingSpec spec)
     // Only the values of messages travel the point road of received units.
     if (!spec.pointName.isEmpty() && parseModeReadsMessages(spec.parseMode))
         m_pointBindingIndexes.append(position);
+    if (spec.parseMode == kParseModeDataPoint)
+        m_bindingsOfDataPoint[spec.key].append(position);
     // A unit is offered only to the bindings it can feed: with every display of a data point
     // among those of any card, each table of a page's local slaves went to all of them at the start.
     if (takesReceivedUnits(spec.parseMode)) {
@@ -440,6 +442,7 @@ void RuntimeContext::shutdown()
     m_bindings.clear();
     m_canBindingIndex.clear();
     m_pointBindingIndexes.clear();
+    m_bindingsOfDataPoint.clear();
     m_bindingsOfCard.clear();
     m_bindingsOfAnyCard.clear();
     m_extraModbusReads.clear();

@@ -291,6 +291,9 @@ private:
     std::vector<BindingSpec> m_bindings;
     QHash<quint64, QList<int>> m_canBindingIndex;
     QList<int> m_pointBindingIndexes;
+    // The bindings that show each data point, in binding order: a change of a point reaches
+    // its displays without a look at every binding of the page.
+    QHash<QString, QList<int>> m_bindingsOfDataPoint;
     QHash<QString, QList<int>> m_bindingsOfCard;
     // The relays asked for, by card id (empty: every card's); kept for the context's life.
     QHash<QString, MessageRelay *> m_messageRelays;

@@ -19,6 +19,8 @@
 #include "runtime/replywaiter.h"
 
 #include <QTimer>
+#include <QVarLengthArray>
+
 #include <algorithm>
 #include <iterator>
 #include <map>
@@ -302,12 +304,24 @@ void RuntimeContext::onValuesChanged(const Message &values)
 {
     if (!m_active)
         return;
-    for (size_t i = 0; i < m_bindings.size(); ++i) {
-        const BindingSpec &binding = m_bindings[i];
-        if (binding.parseMode != kParseModeDataPoint || !values.contains(binding.key))
-            continue;
-        const QString name = binding.key;
-        if (HmiWidget *target = widget(binding.widgetId)) {
+    // The bindings of the changed points, taken in binding order as a walk of all would.
+    QVarLengthArray<int, 64> positions;
+    for (const Message::Entry &entry : values.entries()) {
+        const auto found = m_bindingsOfDataPoint.constFind(entry.first);
+        if (found != m_bindingsOfDataPoint.cend())
+            positions.append(found->constData(), found->size());
+    }
+    if (values.size() > 1) {
+        std::sort(positions.begin(), positions.end());
+        positions.erase(std::unique(positions.begin(), positions.end()), positions.end());
+    }
+    for (const int position : std::as_const(positions)) {
+        const size_t i = size_t(position);
+        if (i >= m_bindings.size())
+            break; // the page was reset by a widget
+        LongTask::spendMessageOfferedCost();
+        const QString name = m_bindings[i].key;
+        if (HmiWidget *target = widget(m_bindings[i].widgetId)) {
             const PointState state = m_projectData->pointState(name);
             if (state.quality == ProjectData::Waiting || state.quality == ProjectData::Valid)
                 target->setQualityBadge(QString(), QString());

@@ -11,7 +11,9 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 #include <QtTest/qtestspontaneevent.h>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 using namespace vtl;
 
@@ -40,6 +42,26 @@ std::unique_ptr<SableQt::TableWidget> filledTable(int rows, int columns, int row
     return table;
 }
 
+// A cell that counts how often its size is asked for, which only a measure of its row does.
+class CountedItem : public QTableWidgetItem
+{
+public:
+    explicit CountedItem(const QString &text, int *asked)
+        : QTableWidgetItem(text)
+        , m_asked(asked)
+    {
+    }
+    QVariant data(int role) const override
+    {
+        if (role == Qt::SizeHintRole)
+            ++*m_asked;
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    int *m_asked;
+};
+
 } // namespace
 
 class TstTableLook : public QObject
@@ -52,6 +74,8 @@ private Q_SLOTS:
     void setupTwiceInstallsOnceAndTheLaterHeightWins();
     void rowsGrowToTheirWrappedTextAndCellWidgets();
     void hiddenRowsAreNotMeasured();
+    void aChangeMeasuresTheRowsItChanged_data();
+    void aChangeMeasuresTheRowsItChanged();
     void longTablesSizeTheRowsInView();
     void wheelAtTheEndsScrollsThePage();
     void smallWheelStepsCarryUntilPauseOrReversal();
@@ -161,6 +185,66 @@ void TstTableLook::hiddenRowsAreNotMeasured()
     QVERIFY(measured < 48);
     table->setRowHidden(0, false); // shows the size the row kept while hidden: never measured
     QCOMPARE(table->verticalHeader()->sectionSize(0), 36);
+}
+
+// A change of some rows measures those rows (their cells' sizes asked for), not the whole
+// table: a page of many tables changing a row each measured every row of each.
+void TstTableLook::aChangeMeasuresTheRowsItChanged_data()
+{
+    QTest::addColumn<int>("change"); // 0 a cell's text, 1 a row added at the end, 2 a row removed, 3 a column resized
+    QTest::addColumn<QList<int>>("measured"); // the rows whose cells were asked, -1 every row
+    QTest::newRow("a cell's text") << 0 << QList<int>{7};
+    QTest::newRow("a row added at the end") << 1 << QList<int>{40};
+    QTest::newRow("a row removed") << 2 << QList<int>{};
+    QTest::newRow("a column resized") << 3 << QList<int>{-1};
+}
+
+void TstTableLook::aChangeMeasuresTheRowsItChanged()
+{
+    QFETCH(int, change);
+    QFETCH(QList<int>, measured);
+    constexpr int kRows = 40;
+    std::vector<int> asked(kRows + 1, 0);
+    SableQt::TableWidget table;
+    table.setColumnCount(2);
+    table.setRowCount(kRows);
+    for (int r = 0; r < kRows; ++r)
+        for (int c = 0; c < 2; ++c)
+            table.setItem(r, c, new CountedItem(QStringLiteral("r%1c%2").arg(r).arg(c), &asked[size_t(r)]));
+    enableTableWordWrap(&table, 36);
+    table.resize(400, 300);
+    table.setColumnWidth(0, 100);
+    table.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&table));
+    QTest::qWait(30);
+    std::fill(asked.begin(), asked.end(), 0);
+
+    const QString tall = QStringLiteral("one\ntwo\nthree\nfour");
+    if (change == 0) {
+        table.item(7, 0)->setText(tall);
+    } else if (change == 1) {
+        table.insertRow(kRows);
+        table.setItem(kRows, 0, new CountedItem(tall, &asked[kRows]));
+    } else if (change == 2) {
+        table.removeRow(3);
+    } else {
+        table.setColumnWidth(0, 140);
+    }
+    QTest::qWait(30);
+    QList<int> rows;
+    for (int r = 0; r <= kRows; ++r) {
+        if (asked[size_t(r)] > 0)
+            rows << r;
+    }
+    if (measured == QList<int>{-1})
+        QCOMPARE(rows.size(), kRows);
+    else
+        QCOMPARE(rows, measured);
+    // The row measured takes the height of its wrapped text.
+    if (change == 0)
+        QVERIFY(table.rowHeight(7) > 60);
+    if (change == 1)
+        QVERIFY(table.rowHeight(kRows) > 60);
 }
 
 void TstTableLook::longTablesSizeTheRowsInView()

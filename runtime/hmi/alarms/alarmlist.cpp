@@ -424,18 +424,25 @@ void AlarmListWidget::refresh()
         return;
     }
 
-    m_table->setRowCount(0);
+    // The rows are written where they differ, in the rows the table has: a change of one alarm
+    // rewrites its cells, not the model (which lays out, measures and repaints the whole table
+    // again, in every list of a page).
+    const int kept = qMin(m_table->rowCount(), int(rows.size()));
+    if (m_table->rowCount() > rows.size())
+        m_table->setRowCount(int(rows.size()));
     int rowToSelect = -1;
-    const QFontMetrics tableMetrics(m_table->font());
-    const QFontMetrics small(smallKitFont());
     int widestName = 0;
     int widestState = 0;
-    for (const ListedAlarm &row : std::as_const(rows)) {
-        addRow(row.time, row.level, row.id, row.stateText, row.text, row.key);
-        widestName = qMax(widestName, widerAdvance(tableMetrics, small, row.id));
-        widestState = qMax(widestState, widerAdvance(tableMetrics, small, row.stateText));
-        if (!selectedKey.isEmpty() && row.key == selectedKey)
-            rowToSelect = m_table->rowCount() - 1;
+    for (int row = 0; row < rows.size(); ++row) {
+        const ListedAlarm &listed = rows.at(row);
+        if (row < kept)
+            writeRow(row, listed.time, listed.level, listed.id, listed.stateText, listed.text, listed.key);
+        else
+            addRow(listed.time, listed.level, listed.id, listed.stateText, listed.text, listed.key);
+        widestName = qMax(widestName, textAdvance(listed.id));
+        widestState = qMax(widestState, textAdvance(listed.stateText));
+        if (!selectedKey.isEmpty() && listed.key == selectedKey)
+            rowToSelect = row;
     }
 
     if (m_table->rowCount() > 0) {
@@ -448,14 +455,64 @@ void AlarmListWidget::refresh()
                                                        qMin(widestState + 48, kMaxStateWidth)));
         m_sizingColumns = false;
     }
-    m_table->clearSelection();
-    m_table->setCurrentCell(-1, -1);
-    if (rowToSelect >= 0) {
-        m_table->setCurrentCell(rowToSelect, kNameColumn);
-        m_table->selectRow(rowToSelect);
+    const bool stays = rowToSelect >= 0 && m_table->currentRow() == rowToSelect
+                       && m_table->selectionModel()->selectedIndexes().size() == m_table->columnCount()
+                       && m_table->item(rowToSelect, kNameColumn)->isSelected();
+    if (!stays) {
+        m_table->clearSelection();
+        m_table->setCurrentCell(-1, -1);
+        if (rowToSelect >= 0) {
+            m_table->setCurrentCell(rowToSelect, kNameColumn);
+            m_table->selectRow(rowToSelect);
+        }
     }
     updateAcknowledgeButton();
     m_table->blockSignals(wasBlocked);
+}
+
+int AlarmListWidget::textAdvance(const QString &text)
+{
+    // Both fonts of the table, measured once per text while they stay: a page of many lists
+    // shows the same few alarms in each.
+    const QFont tableFont = m_table->font();
+    const QFont small = smallKitFont();
+    if (tableFont != m_advanceFonts.first || small != m_advanceFonts.second) {
+        m_advances.clear();
+        m_advanceFonts = {tableFont, small};
+    }
+    const auto found = m_advances.constFind(text);
+    if (found != m_advances.cend())
+        return *found;
+    if (m_advances.size() >= 256)
+        m_advances.clear();
+    const int advance = widerAdvance(QFontMetrics(tableFont), QFontMetrics(small), text);
+    m_advances.insert(text, advance);
+    return advance;
+}
+
+void AlarmListWidget::writeRow(int row, const QDateTime &time, int level, const QString &id, const QString &stateText,
+                               const QString &text, const QString &key)
+{
+    const QStringList texts{listedTime(time), listText("%1 级").arg(QString::number(level)), id, stateText, text};
+    for (int column = 0; column < texts.size(); ++column) {
+        QTableWidgetItem *item = m_table->item(row, column);
+        if (!item) {
+            item = new QTableWidgetItem;
+            m_table->setItem(row, column, item);
+        }
+        if (item->text() != texts.at(column)) {
+            item->setText(texts.at(column));
+            item->setToolTip(texts.at(column));
+        }
+    }
+    const QBrush colour(levelColour(level));
+    if (m_table->item(row, 1)->foreground() != colour)
+        m_table->item(row, 1)->setForeground(colour);
+    QTableWidgetItem *name = m_table->item(row, kNameColumn);
+    if (name->data(Qt::UserRole).toString() != id)
+        name->setData(Qt::UserRole, id);
+    if (name->data(Qt::UserRole + 1).toString() != key)
+        name->setData(Qt::UserRole + 1, key);
 }
 
 bool AlarmListWidget::matchesFilter(const QString &id, const QString &text, int level, const QDateTime &time,

@@ -3,6 +3,8 @@
 #include "runtime/hmi/hmiwidget.h"
 
 #include <QDateTime>
+#include <QFont>
+#include <QHash>
 #include <QJsonArray>
 #include <QPair>
 #include <QPointer>
@@ -78,6 +80,10 @@ private:
     void buildFilterPanel();
     void addRow(const QDateTime &time, int level, const QString &id, const QString &stateText,
                 const QString &text, const QString &key);
+    // Rewrites the cells of that row that differ.
+    void writeRow(int row, const QDateTime &time, int level, const QString &id, const QString &stateText,
+                  const QString &text, const QString &key);
+    int textAdvance(const QString &text);
     QWidget *addDateTimeField(const QString &label, const QString &key, const QDateTime &initial);
     bool isHistoryMode() const;
     bool writeHistoryFile(const QJsonArray &entries, const QString &path);
@@ -106,6 +112,8 @@ private:
     QTimer *m_refreshTimer = nullptr;
     bool m_userSized[5] = {false, false, false, false, false};
     bool m_sizingColumns = false;
+    QHash<QString, int> m_advances;
+    QPair<QFont, QFont> m_advanceFonts;
 };
 
 } // namespace vtl

@@ -155,15 +155,14 @@ void RealtimeChartWidget::recordState(int index, const PointState &state)
             return;
         QString error;
         if (m_histories[size_t(index)]->append(state.value.toDouble(), &error)) {
-            if (!m_refreshTimer->isActive())
-                m_refreshTimer->start();
+            scheduleRefresh();
         } else if (!error.isEmpty()) {
             m_statusLabel->setText(tr("记录失败: %1").arg(error));
         }
         return;
     }
-    if (state.quality != previous && !m_refreshTimer->isActive())
-        m_refreshTimer->start();
+    if (state.quality != previous)
+        scheduleRefresh();
 }
 
 void RealtimeChartWidget::onPointValues(const Message &values)

@@ -3,6 +3,7 @@
 #include "core/binding/bindingobject.h"
 #include "core/common/atomicfile.h"
 #include "core/common/regularfile.h"
+#include "core/common/spendcpu.h"
 #include "core/project/widgetsettingchecks.h"
 #include "gui/dialoghelpers.h"
 #include "gui/savetarget.h"
@@ -19,6 +20,7 @@
 #include "runtime/hmi/charts/chartplot.h"
 #include "runtime/hmi/runtimecontext.h"
 
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -110,10 +112,6 @@ RealtimeChartWidget::RealtimeChartWidget(const WidgetMeta &meta, QWidget *parent
     });
     layout->addLayout(tools);
 
-    m_refreshTimer = new QTimer(this);
-    m_refreshTimer->setInterval(33);
-    m_refreshTimer->setSingleShot(true);
-    connect(m_refreshTimer, &QTimer::timeout, this, [this] { refresh(); });
     connect(m_displayPointsEdit, &QLineEdit::editingFinished, this, [this] { applyDisplayPointsEdit(); });
     connect(SableQt::ThemeManager::instance(), &SableQt::ThemeManager::effectiveThemeChanged, this,
             [this] { applyThemeColors(); });
@@ -210,9 +208,78 @@ qint64 RealtimeChartWidget::totalCount() const
     return total;
 }
 
+namespace {
+
+int s_refreshCostUs = 0;
+
+// The charts due a refresh, in the order they came due: refreshed 33 ms after the first, and
+// no more of them in one turn than a few milliseconds hold.
+class RefreshPacer : public QObject
+{
+public:
+    static constexpr int kCoalesceMs = 33;
+    static constexpr int kTurnMs = 8;
+
+    static RefreshPacer &instance()
+    {
+        // Kept to the end: a chart may come due while the program closes.
+        static auto *pacer = new RefreshPacer;
+        return *pacer;
+    }
+
+    void add(RealtimeChartWidget *chart)
+    {
+        m_due.append(chart);
+        if (!m_timer.isActive())
+            m_timer.start(kCoalesceMs);
+    }
+
+private:
+    RefreshPacer()
+    {
+        m_timer.setSingleShot(true);
+        connect(&m_timer, &QTimer::timeout, this, [this] { run(); });
+    }
+
+    void run()
+    {
+        QElapsedTimer spent;
+        spent.start();
+        while (!m_due.isEmpty()) {
+            const QPointer<RealtimeChartWidget> chart = m_due.takeFirst();
+            if (chart && chart->refreshDue())
+                chart->refresh();
+            if (!m_due.isEmpty() && spent.elapsed() >= kTurnMs) {
+                // The rest in the next turns, after what else waits.
+                m_timer.start(0);
+                return;
+            }
+        }
+    }
+
+    QList<QPointer<RealtimeChartWidget>> m_due;
+    QTimer m_timer;
+};
+
+} // namespace
+
+void RealtimeChartWidget::setRefreshCostForTests(int refreshUs)
+{
+    s_refreshCostUs = refreshUs;
+}
+
+void RealtimeChartWidget::scheduleRefresh()
+{
+    if (m_refreshDue)
+        return;
+    m_refreshDue = true;
+    RefreshPacer::instance().add(this);
+}
+
 void RealtimeChartWidget::refresh()
 {
-    m_refreshTimer->stop();
+    m_refreshDue = false;
+    spendCpuUs(s_refreshCostUs);
     QList<QList<double>> windows;
     windows.reserve(qsizetype(m_histories.size()));
     for (const auto &history : m_histories)

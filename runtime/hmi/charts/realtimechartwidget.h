@@ -78,6 +78,14 @@ public:
     void clearCompare();
     void toggleCurveVisibility(int entry);
     void refresh();
+    // A refresh after the next samples: the charts due refresh 33 ms after the first came due,
+    // a few milliseconds of them per turn, so a page of many charts fed by one change is not
+    // refreshed in one turn.
+    void scheduleRefresh();
+    bool refreshDue() const { return m_refreshDue; }
+    // Tests make each refresh cost at least this much CPU time, so that refreshes left in one
+    // turn hold the window on any machine. Zero (the default) adds nothing.
+    static void setRefreshCostForTests(int refreshUs);
 
 protected:
     void applyProperties() override;
@@ -120,7 +128,7 @@ private:
     SableQt::LineEdit *m_displayPointsEdit = nullptr;
     SableQt::ToolButton *m_pauseButton = nullptr;
     SableQt::ToolButton *m_clearCompareButton = nullptr;
-    QTimer *m_refreshTimer = nullptr;
+    bool m_refreshDue = false;
     std::vector<ChartCurve> m_curves;
     bool m_hasCanSignalCurves = false;
     std::vector<std::unique_ptr<ChartHistory>> m_histories;

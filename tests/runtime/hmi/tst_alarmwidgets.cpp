@@ -16,6 +16,7 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -80,6 +81,8 @@ private Q_SLOTS:
     void relativeWindowMovesOnWithTheTimer();
     void refreshWithTheSameRowsLeavesTheTable_data();
     void refreshWithTheSameRowsLeavesTheTable();
+    void aChangeRewritesOnlyWhatDiffers_data();
+    void aChangeRewritesOnlyWhatDiffers();
 
     void filterSummaryCountsActiveCriteria();
     void resetClearsCriteriaAndRefreshesOnce();
@@ -442,6 +445,89 @@ void TstAlarmWidgets::refreshWithTheSameRowsLeavesTheTable()
     QVERIFY(table->item(0, 2)->isSelected());
 }
 
+// A change of the alarms rewrites the cells that differ in the rows the table has, adding or
+// removing rows only at its end: emptying and filling the model lays out, measures and repaints
+// the whole table again, in every list of a page. What it shows is what a list attached now
+// shows.
+void TstAlarmWidgets::aChangeRewritesOnlyWhatDiffers_data()
+{
+    QTest::addColumn<int>("change"); // 0 acknowledge "warm", 1 raise "hot" before, 2 "warm" cleared and acknowledged
+    QTest::addColumn<int>("removed");
+    QTest::addColumn<int>("inserted");
+    QTest::addColumn<int>("cells"); // cells rewritten, -1 not counted
+    QTest::newRow("acknowledged in its row") << 0 << 0 << 0 << 1;
+    QTest::newRow("a new alarm before the others") << 1 << 0 << 1 << -1;
+    QTest::newRow("an alarm gone") << 2 << 1 << 0 << -1;
+}
+
+void TstAlarmWidgets::aChangeRewritesOnlyWhatDiffers()
+{
+    QFETCH(int, change);
+    QFETCH(int, removed);
+    QFETCH(int, inserted);
+    QFETCH(int, cells);
+    Run run;
+    run.allQuiet();
+    run.set(QStringLiteral("b"), 9);
+    run.set(QStringLiteral("c"), 9);
+    AlarmListWidget list(hmitest::metaOf("AlarmList"));
+    list.attachRuntime(&run.context);
+    auto *table = list.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
+    QCOMPARE(column(table, 2), (QStringList{"warm", "low"}));
+    table->selectRow(1); // "low"
+    const QTableWidgetItem *lowText = table->item(1, 4);
+
+    QSignalSpy removals(table->model(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy insertions(table->model(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy changes(table->model(), &QAbstractItemModel::dataChanged);
+    if (change == 0) {
+        run.data()->acknowledge(QStringLiteral("warm"));
+    } else if (change == 1) {
+        run.set(QStringLiteral("a"), 9);
+    } else {
+        run.set(QStringLiteral("b"), 0);
+        run.data()->acknowledge(QStringLiteral("warm"));
+    }
+    int rows = 0;
+    for (const QList<QVariant> &signal : std::as_const(removals))
+        rows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+    QCOMPARE(rows, removed);
+    rows = 0;
+    for (const QList<QVariant> &signal : std::as_const(insertions))
+        rows += signal.at(2).toInt() - signal.at(1).toInt() + 1;
+    QCOMPARE(rows, inserted);
+    if (cells >= 0) {
+        QSet<QPair<int, int>> written;
+        for (const QList<QVariant> &signal : std::as_const(changes)) {
+            const QModelIndex from = signal.at(0).toModelIndex();
+            const QModelIndex to = signal.at(1).toModelIndex();
+            for (int row = from.row(); row <= to.row(); ++row)
+                for (int col = from.column(); col <= to.column(); ++col)
+                    written.insert({row, col});
+        }
+        QCOMPARE(written.size(), cells);
+        QCOMPARE(table->item(1, 4), lowText); // the row that did not change keeps its items
+    }
+
+    AlarmListWidget fresh(hmitest::metaOf("AlarmList"));
+    fresh.attachRuntime(&run.context);
+    auto *shown = fresh.findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable"));
+    QCOMPARE(table->rowCount(), shown->rowCount());
+    for (int row = 0; row < shown->rowCount(); ++row) {
+        for (int col = 0; col < shown->columnCount(); ++col) {
+            QCOMPARE(table->item(row, col)->text(), shown->item(row, col)->text());
+            QCOMPARE(table->item(row, col)->toolTip(), shown->item(row, col)->toolTip());
+        }
+        QCOMPARE(table->item(row, 1)->foreground(), shown->item(row, 1)->foreground());
+        QCOMPARE(table->item(row, 2)->data(Qt::UserRole + 1), shown->item(row, 2)->data(Qt::UserRole + 1));
+    }
+    // The selection follows "low" wherever it now stands.
+    const int low = column(table, 2).indexOf(QStringLiteral("low"));
+    QVERIFY(low >= 0);
+    QCOMPARE(table->currentRow(), low);
+    QVERIFY(table->item(low, 2)->isSelected());
+}
+
 void TstAlarmWidgets::filterSummaryCountsActiveCriteria()
 {
     Run run;
@@ -502,7 +588,8 @@ void TstAlarmWidgets::resetClearsCriteriaAndRefreshesOnce()
     QSignalSpy inserted(table->model(), &QAbstractItemModel::rowsInserted);
     list.findChild<QPushButton *>(QStringLiteral("alarmFilterReset"))->click();
     QCOMPARE(table->rowCount(), 4);
-    QCOMPARE(inserted.count(), 4); // one refresh adds each row once
+    // The two rows it showed are rewritten where they stand; the two new ones added once.
+    QCOMPARE(inserted.count(), 2);
 }
 
 void TstAlarmWidgets::refreshTimerRunsOnlyForRelativeWindows_data()

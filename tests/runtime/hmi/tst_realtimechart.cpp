@@ -18,6 +18,7 @@
 #include "runtime/projectdata.h"
 
 #include <QAbstractButton>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QJsonArray>
@@ -27,11 +28,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include "kit/kittest.h"
 #include "runtime/hmi/hmitestkit.h"
 #include "runtime/hubtestkit.h"
+#include "tests/common/longtaskwatch.h"
 
 using namespace vtl;
 using hmitest::fixtureObject;
@@ -301,6 +305,56 @@ private Q_SLOTS:
     // A reading that leaves the chart's window as it shows (a full window of a value that
     // stays) repaints nothing; one that moves the curve, or the time axis while the window
     // fills, repaints the plot.
+    // Charts that one change makes due are refreshed over turns of a few milliseconds each, not
+    // all in the one turn where their timers ran out together; every chart comes to show the
+    // new value, and a chart taken away while due is passed over.
+    void chartsDueTogetherRefreshOverTurns_data()
+    {
+        QTest::addColumn<int>("charts");
+        QTest::addColumn<int>("refreshUs");
+        QTest::addColumn<bool>("oneGoes");
+        QTest::newRow("40 charts, 4 ms a refresh") << 40 << 4000 << false;
+        QTest::newRow("15 charts, 12 ms a refresh, one taken away") << 15 << 12000 << true;
+        QTest::newRow("one chart") << 1 << 4000 << false;
+    }
+
+    void chartsDueTogetherRefreshOverTurns()
+    {
+        QFETCH(int, charts);
+        QFETCH(int, refreshUs);
+        QFETCH(bool, oneGoes);
+        std::vector<std::unique_ptr<ChartPage>> pages;
+        for (int i = 0; i < charts; ++i)
+            pages.push_back(std::make_unique<ChartPage>(QList<QByteArray>{R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"}));
+        for (const auto &page : pages)
+            page->chart->refresh();
+        QTest::qWait(100); // what the pages' making posted
+        RealtimeChartWidget::setRefreshCostForTests(refreshUs);
+        const auto shown = [](const ChartPage &page) {
+            const QList<QList<double>> &samples = page.chart->plot()->curveSamples;
+            return !samples.isEmpty() && !samples.at(0).isEmpty() && samples.at(0).constLast() == 7.0;
+        };
+        // The values arrive in the test's own turn; the refreshes come in the turns after.
+        for (const auto &page : pages)
+            page->message(messageOf({{"v", 7}}), sourceOf("tcp"));
+        if (oneGoes)
+            pages[1]->chart.reset();
+        vtltest::LongTaskWatch watch([] { return nullptr; });
+        watch.start();
+        QElapsedTimer waited;
+        waited.start();
+        const auto allShown = [&] {
+            return std::all_of(pages.cbegin(), pages.cend(), [&](const auto &page) { return !page->chart || shown(*page); });
+        };
+        while (!allShown() && waited.elapsed() < 10000)
+            QTest::qWait(5);
+        watch.stop();
+        RealtimeChartWidget::setRefreshCostForTests(0);
+        QVERIFY(allShown());
+        // A slice of a turn: the refreshes of one turn stop after their few milliseconds.
+        QVERIFY2(watch.longestMs < 40, qPrintable(QStringLiteral("a turn of %1 ms").arg(watch.longestMs)));
+    }
+
     void aWindowThatStaysIsNotPaintedAgain_data()
     {
         QTest::addColumn<int>("before");

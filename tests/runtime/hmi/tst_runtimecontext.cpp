@@ -10,6 +10,7 @@
 #include "core/command/replyrule.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/project.h"
+#include "gui/longtask.h"
 #include "kit/components/basic/infobadge.h"
 #include "runtime/commanddispatcher.h"
 #include "runtime/commhub.h"
@@ -30,7 +31,11 @@
 #include <QTest>
 #include <QTimer>
 
+#include <memory>
+#include <vector>
+
 #include "runtime/hmi/hmitestkit.h"
+#include "tests/common/threadclock.h"
 #include "runtime/hubtestkit.h"
 
 using namespace vtl;
@@ -79,6 +84,26 @@ struct NotificationLog
                              lines << QStringLiteral("%1|%2|%3|%4").arg(title, content, type).arg(ms);
                          });
     }
+};
+
+// A display that notes each value it is given.
+class NotingDisplay : public hmitest::ProbeWidget
+{
+public:
+    NotingDisplay(QStringList *shown, const QString &name)
+        : ProbeWidget(hmitest::metaOf("NumericDisplay"))
+        , m_shown(shown)
+    {
+        setObjectName(name);
+    }
+    void setValue(const QVariant &value, const BindingSpec &binding) override
+    {
+        m_shown->append(objectName() + QLatin1Char('=') + value.toString());
+        ProbeWidget::setValue(value, binding);
+    }
+
+private:
+    QStringList *m_shown;
 };
 
 } // namespace
@@ -459,6 +484,59 @@ private Q_SLOTS:
     }
 
     // Start and stop in the order the page relies on, logged from the signals they cause.
+    // A change of the project's points reaches the displays of those points in the order they
+    // were bound, without a look at each binding of the page: with a planted cost per binding
+    // looked at, 2,000 displays of other points held the change's turn.
+    void aPointChangeReachesOnlyItsDisplays_data()
+    {
+        QTest::addColumn<QStringList>("changed");
+        QTest::addColumn<QStringList>("expected");
+        QTest::newRow("one point") << QStringList{"a"} << QStringList{"a0=1", "a1=1", "a2=1"};
+        QTest::newRow("two points, in binding order")
+            << QStringList{"b", "a"} << QStringList{"a0=1", "b0=2", "a1=1", "b1=2", "a2=1", "b2=2"};
+        QTest::newRow("a point no display shows") << QStringList{"z"} << QStringList{};
+    }
+
+    void aPointChangeReachesOnlyItsDisplays()
+    {
+        QFETCH(QStringList, changed);
+        QFETCH(QStringList, expected);
+        RuntimeContext context;
+        context.loadProject(makePumpProject(QJsonArray(), jsonObject(R"({"points":[{"name":"a"},{"name":"b"},
+            {"name":"other"},{"name":"z"}]})")));
+        QStringList shown;
+        std::vector<std::unique_ptr<NotingDisplay>> displays;
+        const auto bind = [&](const QString &id, const QString &point) {
+            displays.push_back(std::make_unique<NotingDisplay>(&shown, id));
+            context.addWidget(id, displays.back().get());
+            std::optional<BindingSpec> spec = readBindingSpec(QJsonObject{
+                {"id", id}, {"type", "NumericDisplay"},
+                {"binding", QJsonObject{{"parseMode", "工程数据点"}, {"key", point}}}});
+            QVERIFY(spec);
+            context.bindWidget(*spec);
+        };
+        for (int i = 0; i < 2000; ++i) {
+            bind(QStringLiteral("o%1").arg(i), QStringLiteral("other"));
+            if (i % 700 == 0) {
+                bind(QStringLiteral("a%1").arg(i / 700), QStringLiteral("a"));
+                bind(QStringLiteral("b%1").arg(i / 700), QStringLiteral("b"));
+            }
+        }
+        context.setActive(true);
+        shown.clear();
+        Message values;
+        for (const QString &name : std::as_const(changed))
+            values.append(name, name == QLatin1String("b") ? 2 : 1);
+        LongTask::setRunCostForTests(0, 0, 100); // 0.1 ms a binding looked at
+        const qint64 before = vtltest::threadCpuMs();
+        Q_EMIT context.projectData()->valuesChanged(values);
+        const qint64 took = vtltest::threadCpuMs() - before;
+        LongTask::setRunCostForTests(0);
+        QCOMPARE(shown, expected);
+        QVERIFY2(took < 50, qPrintable(QStringLiteral("%1 ms").arg(took)));
+        context.setActive(false);
+    }
+
     void startAndStop()
     {
         RuntimeContext context;
