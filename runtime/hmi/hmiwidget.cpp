@@ -107,6 +107,7 @@ QString HmiWidget::defaultTranslatedText(const QString &key) const
 void HmiWidget::setProperties(const QJsonObject &properties)
 {
     stopPeriodic();
+    m_shownBy = nullptr;
     m_properties = normalizeWidgetProperties(m_meta->type, properties, QString());
     applyProperties();
 }
@@ -153,6 +154,7 @@ void HmiWidget::setValueMaps(const QJsonObject &maps)
     if (maps == m_valueMaps || !m_meta->findProp(QStringLiteral("enumTable")))
         return;
     m_valueMaps = maps;
+    m_shownBy = nullptr;
     applyProperties();
 }
 
@@ -161,6 +163,7 @@ void HmiWidget::setBaseDirectory(const QString &directory)
     if (directory == m_baseDirectory)
         return;
     m_baseDirectory = directory;
+    m_shownBy = nullptr;
     applyProperties();
 }
 
@@ -177,6 +180,7 @@ void HmiWidget::attachRuntime(RuntimeContext *context)
         return;
     detachRuntime();
     m_runtime = context;
+    m_shownBy = nullptr;
     if (!context)
         return;
     LongTask::spendWidgetAttachedCost();
@@ -202,6 +206,7 @@ void HmiWidget::detachRuntime()
         QObject::disconnect(connection);
     m_connections.clear();
     m_runtime.clear();
+    m_shownBy = nullptr;
 }
 
 RuntimeContext *HmiWidget::runtime() const
@@ -324,12 +329,29 @@ void HmiWidget::setDataState(DataState state)
     if (state == m_dataState)
         return;
     m_dataState = state;
+    m_shownBy = nullptr;
     applyDataState(state);
+}
+
+void HmiWidget::showValue(const QVariant &value, const BindingSpec &binding, bool repeatsShowNothing)
+{
+    // The type counts too: 1 and 1.0 may be shown differently.
+    if (repeatsShowNothing && m_shownBy == &binding && value == m_shownValue
+        && value.metaType() == m_shownValue.metaType())
+        return;
+    m_shownValue = value;
+    m_shownBy = repeatsShowNothing ? &binding : nullptr;
+    setValue(value, binding);
 }
 
 void HmiWidget::setQualityBadge(const QString &text, const QString &detail)
 {
     if (!m_qualityBadge && text.isEmpty())
+        return;
+    const QString tip = detail.isEmpty() ? text : text + QStringLiteral(" \u00B7 ") + detail;
+    // Every reply restates the quality; only a change of it is news to the badge.
+    if (m_qualityBadge && m_qualityBadge->text() == text && m_qualityBadge->toolTip() == tip
+        && m_qualityBadge->isHidden() == text.isEmpty())
         return;
     if (!m_qualityBadge) {
         m_qualityBadge = new SableQt::InfoBadge(this);
@@ -343,7 +365,6 @@ void HmiWidget::setQualityBadge(const QString &text, const QString &detail)
             m_qualityBadge->installEventFilter(
                 new SableQt::ToolTipFilter(m_qualityBadge, 300, SableQt::ToolTipPosition::Top));
     }
-    const QString tip = detail.isEmpty() ? text : text + QStringLiteral(" \u00B7 ") + detail;
     m_qualityBadge->setText(text);
     m_qualityBadge->setToolTip(tip);
     m_qualityBadge->setAccessibleDescription(tip);

@@ -146,6 +146,11 @@ public:
     void persistCheckable(QAbstractButton *button, const QString &key);
     void persistSpinBox(QSpinBox *spinBox, const QString &key);
 
+    // A value of the receive path. With repeatsShowNothing the same value of the same binding
+    // as the one last given is not given again: the widget shows it already. A change of
+    // properties, of data state or of the context gives the next value again.
+    void showValue(const QVariant &value, const BindingSpec &binding, bool repeatsShowNothing);
+
     DataState dataState() const { return m_dataState; }
     void setDataState(vtl::HmiWidget::DataState state);
     // Shows a short quality text in the top-right corner (detail in its tool tip);
@@ -172,6 +177,9 @@ private:
     QPointer<RuntimeContext> m_runtime;
     QList<QMetaObject::Connection> m_connections;
     DataState m_dataState = DataState::NotBound;
+    // What showValue last gave, and from which binding; m_shownBy null when nothing counts.
+    QVariant m_shownValue;
+    const BindingSpec *m_shownBy = nullptr;
     SableQt::InfoBadge *m_qualityBadge = nullptr;
 };
 

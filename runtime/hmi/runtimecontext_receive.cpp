@@ -56,6 +56,16 @@ bool takesRawValue(const QString &type)
         || type == QLatin1String("NumericDisplay");
 }
 
+// Displays whose look is their last value alone: the same value again changes nothing they
+// show. Not the inputs (an operator's edit may stand in for the value last received), nor the
+// widgets that take every sample or note when a value comes.
+bool showsOnlyItsLastValue(const QString &type)
+{
+    return type == QLatin1String("NumericDisplay") || type == QLatin1String("GaugeMeter")
+        || type == QLatin1String("LEDIndicator") || type == QLatin1String("ProgressBar")
+        || type == QLatin1String("ProgressRingDisplay") || type == QLatin1String("Label");
+}
+
 // Whether the message carries the binding's field at all, even without a usable value.
 bool fieldPresent(const BindingSpec &binding, const Message &message)
 {
@@ -262,12 +272,13 @@ void RuntimeContext::showPointState(const BindingSpec &binding, const PointState
     HmiWidget *target = widget(binding.widgetId);
     if (!target)
         return;
+    const bool repeatsShowNothing = showsOnlyItsLastValue(binding.widgetType);
     if (state.quality != ProjectData::Valid) {
         const bool invalid = state.quality == ProjectData::Invalid;
         target->setDataState(invalid ? HmiWidget::DataState::Current : HmiWidget::DataState::NotCurrent);
         target->setQualityBadge(qualityText(state.quality), state.detail);
         if (invalid)
-            target->setValue(QVariant(), binding);
+            target->showValue(QVariant(), binding, repeatsShowNothing);
         return;
     }
     target->setDataState(HmiWidget::DataState::Current);
@@ -279,7 +290,7 @@ void RuntimeContext::showPointState(const BindingSpec &binding, const PointState
         value = binding.convert(value);
         if (!value.isValid()) {
             target->setQualityBadge(qualityText(ProjectData::ConversionFailed), binding.expression);
-            target->setValue(QVariant(), binding);
+            target->showValue(QVariant(), binding, repeatsShowNothing);
             return;
         }
     }
@@ -291,12 +302,12 @@ void RuntimeContext::showPointState(const BindingSpec &binding, const PointState
         raw = ranges.isArray() && !ranges.toArray().isEmpty();
     }
     if (raw) {
-        target->setValue(value, binding);
+        target->showValue(value, binding, repeatsShowNothing);
     } else if (target->meta() && isIndustrialCategory(target->meta()->category)) {
         const std::optional<double> number = variantToFiniteDouble(value);
-        target->setValue(number ? QVariant(*number) : QVariant(), binding);
+        target->showValue(number ? QVariant(*number) : QVariant(), binding, repeatsShowNothing);
     } else {
-        target->setValue(binding.valueForWidget(value), binding);
+        target->showValue(binding.valueForWidget(value), binding, repeatsShowNothing);
     }
 }
 

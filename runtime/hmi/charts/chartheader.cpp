@@ -62,6 +62,12 @@ void ChartHeader::setTextColor(const QColor &color)
 
 void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
 {
+    // The same readings again (a chart refreshed for a sample that changed nothing it shows
+    // here), measured in this font: no width grows, nothing to lay out or paint.
+    if (entries == m_entries && font() == m_entriesFont && m_columnWidths.size() >= entries.size())
+        return;
+    ++m_entryMeasurements;
+    m_entriesFont = font();
     const int before = heightForWidth(width());
     const QList<double> widthsBefore = m_columnWidths;
     const QFontMetricsF metrics(sizedFont(font(), EntryPointSize));
@@ -73,8 +79,6 @@ void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
         if (i < m_columnWidths.size())
             m_columnWidths[i] = std::max(m_columnWidths[i], metrics.horizontalAdvance(entryText(e.name, e.value)));
     }
-    // The same readings again (a chart refreshed for a sample that changed nothing it shows
-    // here): nothing new to paint.
     const bool same = entries == m_entries;
     m_entries = entries;
     if (heightForWidth(width()) != before)

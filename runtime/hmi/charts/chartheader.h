@@ -64,6 +64,8 @@ public:
     ChartHeaderLayout computeLayout(int width) const;
     // How often the title's width and the rows' height were measured (for the tests).
     int layoutMeasurements() const { return m_layoutMeasurements; }
+    // How often setEntries measured the entries' texts (for the tests).
+    int entryMeasurements() const { return m_entryMeasurements; }
 
     // Called with the index of the entry under a left click; assigned by the chart.
     std::function<void(int)> entryClicked;
@@ -93,6 +95,8 @@ private:
     mutable int m_layoutMeasurements = 0;
     QColor m_textColor = QColor(32, 32, 32);
     QList<ChartLegendEntry> m_entries;
+    QFont m_entriesFont; // the font m_entries were measured in
+    int m_entryMeasurements = 0;
     QList<double> m_columnWidths;
     QObject *m_watchedChart = nullptr;
 };

@@ -374,21 +374,28 @@ private Q_SLOTS:
         QVERIFY(fresh < wide[2]);
     }
 
-    // A chart refreshes its header with every sample; the same readings again paint nothing.
+    // A chart refreshes its header with every sample; the same readings again are neither
+    // measured nor painted. A new font or forgotten widths measure them again.
     void repaintsOnlyForNewEntries_data()
     {
-        QTest::addColumn<int>("change"); // 0 none, 1 a value, 2 a colour, 3 hidden, 4 one more entry
+        // 0 none, 1 a value, 2 a colour, 3 hidden, 4 one more entry, 5 a bolder font,
+        // 6 the widths past the first forgotten
+        QTest::addColumn<int>("change");
         QTest::addColumn<bool>("repaints");
-        QTest::newRow("the same readings") << 0 << false;
-        QTest::newRow("a new reading") << 1 << true;
-        QTest::newRow("another colour") << 2 << true;
-        QTest::newRow("a curve hidden") << 3 << true;
-        QTest::newRow("one more curve") << 4 << true;
+        QTest::addColumn<bool>("measures");
+        QTest::newRow("the same readings") << 0 << false << false;
+        QTest::newRow("a new reading") << 1 << true << true;
+        QTest::newRow("another colour") << 2 << true << true;
+        QTest::newRow("a curve hidden") << 3 << true << true;
+        QTest::newRow("one more curve") << 4 << true << true;
+        QTest::newRow("a bolder font") << 5 << true << true;
+        QTest::newRow("widths forgotten") << 6 << true << true;
     }
     void repaintsOnlyForNewEntries()
     {
         QFETCH(int, change);
         QFETCH(bool, repaints);
+        QFETCH(bool, measures);
         ChartHeader header;
         header.resize(500, 60);
         header.setTitle(QStringLiteral("Chart"));
@@ -405,11 +412,21 @@ private Q_SLOTS:
             entries[1].visible = false;
         else if (change == 4)
             entries = sameEntries(4);
+        QFont font = header.font();
+        if (change == 5)
+            font.setWeight(QFont::Black);
         displaytest::PaintCounter counter;
         header.installEventFilter(&counter);
-        header.setEntries(entries);
+        header.setFont(font);
+        if (change == 6)
+            header.resetColumnWidths(1);
+        const int measured = header.entryMeasurements();
+        for (int i = 0; i < 100; ++i)
+            header.setEntries(entries);
         QCoreApplication::processEvents();
         QCOMPARE(counter.paints > 0, repaints);
+        QCOMPARE(header.entryMeasurements() - measured, measures ? 1 : 0);
+        QCOMPARE(header.columnWidths().size(), entries.size());
     }
 
     void leftClickTogglesTheEntryUnderIt()

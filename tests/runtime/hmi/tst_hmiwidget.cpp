@@ -580,6 +580,51 @@ private Q_SLOTS:
         QCOMPARE(w.qualityBadge(), badge);
     }
 
+    // Every reply restates its quality: the badge hears only a change of it.
+    void aRestatedBadgeChangesNothing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<QString>("next");
+        QTest::addColumn<QString>("nextDetail");
+        QTest::addColumn<int>("changes");
+        QTest::newRow("the same text") << "旧值" << "" << "旧值" << "" << 0;
+        QTest::newRow("hidden, hidden again") << "" << "" << "" << "" << 0;
+        QTest::newRow("another text") << "旧值" << "" << "数据无效" << "" << 1;
+        QTest::newRow("another detail") << "换算失败" << "x/0" << "换算失败" << "x/2" << 1;
+        QTest::newRow("shown, then hidden") << "旧值" << "" << "" << "" << 1;
+        QTest::newRow("hidden, then shown") << "" << "" << "旧值" << "" << 1;
+    }
+    void aRestatedBadgeChangesNothing()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, detail);
+        QFETCH(QString, next);
+        QFETCH(QString, nextDetail);
+        QFETCH(int, changes);
+        ProbeWidget w(metaOf("Label"));
+        w.resize(200, 40);
+        w.setQualityBadge(QStringLiteral("旧值")); // the badge exists from here on
+        w.setQualityBadge(text, detail);
+        SableQt::InfoBadge *badge = w.qualityBadge();
+        struct TipChanges : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::ToolTipChange;
+                return false;
+            }
+        } tips;
+        badge->installEventFilter(&tips);
+        for (int i = 0; i < 100; ++i)
+            w.setQualityBadge(next, nextDetail);
+        QCOMPARE(tips.count, changes);
+        QCOMPARE(badge->text(), next);
+        QCOMPARE(badge->isHidden(), next.isEmpty());
+        QCOMPARE(badge->toolTip(), nextDetail.isEmpty() ? next : next + QStringLiteral(" \u00B7 ") + nextDetail);
+    }
+
     void badgePixelsShowOverTheWidget()
     {
         ProbeWidget w(metaOf("Label"));

@@ -355,20 +355,24 @@ private Q_SLOTS:
         QVERIFY2(watch.longestMs < 40, qPrintable(QStringLiteral("a turn of %1 ms").arg(watch.longestMs)));
     }
 
+    // A sample that changes nothing shown is still taken (the history counts it), but its
+    // legend entries are not measured again nor the plot painted.
     void aWindowThatStaysIsNotPaintedAgain_data()
     {
         QTest::addColumn<int>("before");
         QTest::addColumn<double>("next");
         QTest::addColumn<bool>("painted");
-        QTest::newRow("full, the same value") << 10 << 5.0 << false;
-        QTest::newRow("full, a new value") << 10 << 6.0 << true;
-        QTest::newRow("filling, the same value") << 4 << 5.0 << true;
+        QTest::addColumn<bool>("measured");
+        QTest::newRow("full, the same value") << 10 << 5.0 << false << false;
+        QTest::newRow("full, a new value") << 10 << 6.0 << true << true;
+        QTest::newRow("filling, the same value") << 4 << 5.0 << true << false;
     }
     void aWindowThatStaysIsNotPaintedAgain()
     {
         QFETCH(int, before);
         QFETCH(double, next);
         QFETCH(bool, painted);
+        QFETCH(bool, measured);
         ChartPage page({R"({"parseMode":"键值匹配","key":"v","sourceCardId":"tcp"})"}, 10);
         for (int i = 0; i < before; ++i)
             page.message(messageOf({{"v", 5}}), sourceOf("tcp"));
@@ -377,10 +381,13 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(page.chart.get()));
         QTest::qWait(50);
         kittest::PaintedParts parts(*page.chart);
+        const int measurements = page.chart->header()->entryMeasurements();
         page.message(messageOf({{"v", next}}), sourceOf("tcp"));
         page.chart->refresh();
         QTest::qWait(100);
         QCOMPARE(!parts.painted.isEmpty(), painted);
+        QCOMPARE(page.chart->header()->entryMeasurements() > measurements, measured);
+        QCOMPARE(page.chart->history(0)->count(), qint64(before + 1));
     }
 
     void displayPointsField_data()

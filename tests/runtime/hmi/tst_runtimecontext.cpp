@@ -537,6 +537,83 @@ private Q_SLOTS:
         context.setActive(false);
     }
 
+    // A display given the value it shows already (a register that does not change, polled
+    // again) is not given it again; a change of value or of quality, and the way back, is.
+    // Steps: a number (with "*n": n replies of it), "stale", "invalid", "failed" (the point's
+    // conversion failed). The log holds each value the display was given, and its data state
+    // and badge whenever they change.
+    void aRepeatedValueIsNotShownAgain_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("steps");
+        QTest::addColumn<QStringList>("expected");
+        const QString current = QStringLiteral("state 2 badge ");
+        QTest::newRow("the same value 100 times") << "NumericDisplay" << "21*100" << QStringList{"=21", current};
+        QTest::newRow("a gauge, the same value") << "GaugeMeter" << "21*5" << QStringList{"=21", current};
+        // The operator's edit may stand where the last value was: every reply puts it back.
+        QTest::newRow("an input takes every reply") << "SpinBox" << "21*3" << QStringList{"=21", current, "=21", "=21"};
+        QTest::newRow("a change, and back") << "NumericDisplay" << "21*3 22*3 21*3"
+                                            << QStringList{"=21", current, "=22", "=21"};
+        QTest::newRow("an integer, then the same as a real") << "NumericDisplay" << "21*2 21.0*2"
+                                                             << QStringList{"=21", current, "=21"};
+        QTest::newRow("stale, and back") << "NumericDisplay" << "21*3 stale*3 21*3"
+                                         << QStringList{"=21", current, "state 3 badge 旧值", "=21", current};
+        QTest::newRow("invalid, and back") << "NumericDisplay" << "21*3 invalid*3 21*3"
+                                           << QStringList{"=21", current, "state 3 badge 数据无效", "=21", current};
+        QTest::newRow("conversion failed, and back")
+            << "NumericDisplay" << "21*3 failed*3 21*3" << QStringList{"=21", current, "state 3 badge 换算失败", "=21", current};
+    }
+
+    void aRepeatedValueIsNotShownAgain()
+    {
+        QFETCH(QString, type);
+        QFETCH(QString, steps);
+        QFETCH(QStringList, expected);
+        RuntimeContext context;
+        context.loadProject(makePumpProject(QJsonArray(), jsonObject(R"({"points":[{"name":"a"}]})")));
+        QStringList log;
+        NotingDisplay display(&log, QString());
+        context.addWidget(QStringLiteral("d"), &display);
+        std::optional<BindingSpec> spec = readBindingSpec(QJsonObject{
+            {"id", "d"}, {"type", type}, {"binding", QJsonObject{{"parseMode", "工程数据点"}, {"key", "a"}}}});
+        QVERIFY(spec);
+        context.bindWidget(*spec);
+        context.setActive(true);
+        ProjectData *data = context.projectData();
+        const QString point = QStringLiteral("a");
+        QString lastState;
+        for (const QString &step : steps.split(QLatin1Char(' '))) {
+            const QStringList parts = step.split(QLatin1Char('*'));
+            const int times = parts.size() > 1 ? parts[1].toInt() : 1;
+            for (int i = 0; i < times; ++i) {
+                if (parts[0] == QLatin1String("stale"))
+                    data->setPointQuality(point, ProjectData::Stale, QString());
+                else if (parts[0] == QLatin1String("invalid"))
+                    data->setPointValue(point, QVariant(), DataSource(), ProjectData::Invalid,
+                                        QDateTime::currentDateTimeUtc(), QString());
+                else if (parts[0] == QLatin1String("failed"))
+                    data->setPointValue(point, QVariant(), DataSource(), ProjectData::ConversionFailed,
+                                        QDateTime::currentDateTimeUtc(), QStringLiteral("x/0"));
+                else if (parts[0].contains(QLatin1Char('.')))
+                    data->setPointValue(point, parts[0].toDouble(), DataSource(), ProjectData::Valid,
+                                        QDateTime::currentDateTimeUtc(), QString());
+                else
+                    data->setPointValue(point, parts[0].toInt(), DataSource(), ProjectData::Valid,
+                                        QDateTime::currentDateTimeUtc(), QString());
+                data->recalculate();
+                const auto *badge = display.qualityBadge();
+                const QString state = QStringLiteral("state %1 badge %2")
+                                          .arg(int(display.dataState()))
+                                          .arg(badge && !badge->isHidden() ? badge->text() : QString());
+                if (state != lastState)
+                    log << state;
+                lastState = state;
+            }
+        }
+        QCOMPARE(log, expected);
+        context.setActive(false);
+    }
+
     void startAndStop()
     {
         RuntimeContext context;
