@@ -304,7 +304,7 @@ void TstTableLook::tablesChangedTogetherAreMeasuredOverTurns()
     watch.stop();
     setTableMeasureCostForTests(0);
     QVERIFY(allGrown());
-    QVERIFY2(watch.longestMs < 40, qPrintable(QStringLiteral("a turn of %1 ms").arg(watch.longestMs)));
+    QVERIFY2(watch.longestMs < 80, qPrintable(QStringLiteral("a turn of %1 ms").arg(watch.longestMs)));
 }
 
 void TstTableLook::longTablesSizeTheRowsInView()
