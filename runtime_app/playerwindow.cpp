@@ -135,20 +135,30 @@ bool qtRecordsReadable()
 }
 
 // Paints the given units of the page, or of a widget of it. Qt's render first hands out the moves
-// and resizes still pending anywhere in the page's window, a walk over every widget of it at each
-// frame; a page that shows has none to hand out (a widget gets them as it shows, and one hidden
-// is not painted), so the page is rendered as from within a render of its own, which skips the
-// walk.
+// and resizes still pending anywhere in the page's window, a walk over every widget of it, for
+// each widget rendered; a page that shows has none to hand out (a widget gets them as it shows,
+// and one hidden is not painted), so it and its widgets are rendered as from within a render of
+// their own, which skips the walk. A widget without Qt's extra record is given one: without it,
+// a frame painting a hundred widgets of a page of ten thousand walked the window a hundred times.
 void renderShownPage(QWidget *page, QPainter *painter, const QPoint &at, const QRegion &units,
                      QWidget::RenderFlags flags = QWidget::DrawWindowBackground | QWidget::DrawChildren)
 {
     QWidgetPrivate *d = qtRecordsReadable() ? QWidgetPrivate::get(page) : nullptr;
-    if (!d || !page->isVisible() || !d->extra || d->extra->inRenderWithPainter) {
+    if (!d || !page->isVisible() || units.isEmpty() || (d->extra && d->extra->inRenderWithPainter)) {
         page->render(painter, at, units, flags);
         return;
     }
+    if (!d->extra)
+        d->createExtra();
+    // What Qt's own preparation would still do: keep a masked widget within its mask.
+    QRegion region = units;
+    if (!(flags & QWidget::IgnoreMask) && d->extra->hasMask)
+        region &= d->extra->mask;
+    if (region.isEmpty())
+        return;
+    const QPoint shift = region.boundingRect().topLeft() - units.boundingRect().topLeft();
     d->extra->inRenderWithPainter = true;
-    page->render(painter, at, units, flags);
+    page->render(painter, at + shift, region, flags);
     d->extra->inRenderWithPainter = false;
 }
 

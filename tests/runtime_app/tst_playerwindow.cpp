@@ -98,6 +98,28 @@ protected:
     }
 };
 
+// A widget that counts the move events it is sent, and its paints.
+class MoveCounter : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int moves = 0;
+    int paints = 0;
+
+protected:
+    void moveEvent(QMoveEvent *event) override
+    {
+        ++moves;
+        QWidget::moveEvent(event);
+    }
+    void paintEvent(QPaintEvent *) override
+    {
+        ++paints;
+        QPainter(this).fillRect(rect(), QColor(90, 160, 60));
+    }
+};
+
+
 // Shows the window with its view at the given size; the view, or null when it never got there.
 QGraphicsView *showAtViewSize(PlayerWindow &window, const QSize &viewSize)
 {
@@ -671,6 +693,42 @@ private Q_SLOTS:
                                                                    "of %2 widgets")
                                                         .arg(most)
                                                         .arg(grid.size())));
+        QString differ;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &differ), 0);
+    }
+
+    // A frame that paints a few widgets of the page looks at no widget it does not paint: Qt's
+    // render of a widget walks its whole window for pending moves, which a widget kept with one
+    // shows (its move event comes with the walk).
+    void aFrameWalksNoWidgetItDoesNotPaint()
+    {
+        PlayerWindow window(project(600, 400), nullptr, false);
+        QList<Swatch *> grid;
+        for (int i = 0; i < 40; ++i) {
+            auto *swatch = new Swatch(window.surface(), QColor::fromHsv(9 * i, 150, 230));
+            swatch->setGeometry(QRect(15 * (i % 10), 16 * (i / 10), 12, 12));
+            swatch->show();
+            grid.append(swatch);
+        }
+        auto *far = new MoveCounter(window.surface());
+        far->setGeometry(QRect(500, 300, 40, 40));
+        far->show();
+        QGraphicsView *view = showAtViewSize(window, QSize(600, 400));
+        QVERIFY(view);
+        QTRY_VERIFY(grid.last()->paints > 0 && far->paints > 0);
+        QTest::qWait(100);
+        for (int frame = 0; frame < 3; ++frame) {
+            far->setAttribute(Qt::WA_PendingMoveEvent);
+            far->moves = 0;
+            Swatch *changed = grid.at(frame * 7);
+            const int painted = changed->paints;
+            changed->colour = QColor::fromHsv(40 * frame, 200, 200);
+            changed->update();
+            QTRY_VERIFY(changed->paints > painted);
+            QCOMPARE(far->moves, 0);
+            far->setAttribute(Qt::WA_PendingMoveEvent, false);
+            QTest::qWait(60); // past the pacing of frames
+        }
         QString differ;
         QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &differ), 0);
     }
