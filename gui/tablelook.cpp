@@ -1,5 +1,7 @@
 #include "gui/tablelook.h"
 
+#include "gui/turnpacer.h"
+
 #include "core/common/spendcpu.h"
 #include "kit/common/stylesheet.h"
 #include "kit/components/scroll/scrollarea.h"
@@ -389,54 +391,13 @@ private:
 
 // The measures due, in the order they came due, in the turns after the change: a page of many
 // tables changed together measures them a few milliseconds per turn, not all in one.
-class MeasurePacer : public QObject
-{
-public:
-    static constexpr int kTurnMs = 8;
-
-    static MeasurePacer &instance()
-    {
-        // Kept to the end: a table may change while the program closes.
-        static auto *pacer = new MeasurePacer;
-        return *pacer;
-    }
-
-    void add(TableWordWrapWatcher *watcher)
-    {
-        m_due.append(watcher);
-        if (!m_timer.isActive())
-            m_timer.start(0);
-    }
-
-private:
-    MeasurePacer()
-    {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { run(); });
-    }
-
-    void run()
-    {
-        QElapsedTimer spent;
-        spent.start();
-        while (!m_due.isEmpty()) {
-            const QPointer<TableWordWrapWatcher> watcher = m_due.takeFirst();
-            if (watcher && watcher->measureDue())
-                watcher->remeasure();
-            if (!m_due.isEmpty() && spent.elapsed() >= kTurnMs) {
-                m_timer.start(0);
-                return;
-            }
-        }
-    }
-
-    QList<QPointer<TableWordWrapWatcher>> m_due;
-    QTimer m_timer;
-};
-
 void paceMeasure(TableWordWrapWatcher *watcher)
 {
-    MeasurePacer::instance().add(watcher);
+    static auto *pacer = makeTurnPacer<TableWordWrapWatcher>(0, 8, [](TableWordWrapWatcher *due) {
+        if (due->measureDue())
+            due->remeasure();
+    });
+    pacer->add(watcher);
 }
 
 // Steps a wrapped table by whole rows per wheel notch, carrying the fractions of

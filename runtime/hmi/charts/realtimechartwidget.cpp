@@ -7,6 +7,7 @@
 #include "core/project/widgetsettingchecks.h"
 #include "gui/dialoghelpers.h"
 #include "gui/savetarget.h"
+#include "gui/turnpacer.h"
 #include "kit/common/sableicon.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
@@ -214,52 +215,14 @@ int s_refreshCostUs = 0;
 
 // The charts due a refresh, in the order they came due: refreshed 33 ms after the first, and
 // no more of them in one turn than a few milliseconds hold.
-class RefreshPacer : public QObject
+void paceRefresh(RealtimeChartWidget *chart)
 {
-public:
-    static constexpr int kCoalesceMs = 33;
-    static constexpr int kTurnMs = 8;
-
-    static RefreshPacer &instance()
-    {
-        // Kept to the end: a chart may come due while the program closes.
-        static auto *pacer = new RefreshPacer;
-        return *pacer;
-    }
-
-    void add(RealtimeChartWidget *chart)
-    {
-        m_due.append(chart);
-        if (!m_timer.isActive())
-            m_timer.start(kCoalesceMs);
-    }
-
-private:
-    RefreshPacer()
-    {
-        m_timer.setSingleShot(true);
-        connect(&m_timer, &QTimer::timeout, this, [this] { run(); });
-    }
-
-    void run()
-    {
-        QElapsedTimer spent;
-        spent.start();
-        while (!m_due.isEmpty()) {
-            const QPointer<RealtimeChartWidget> chart = m_due.takeFirst();
-            if (chart && chart->refreshDue())
-                chart->refresh();
-            if (!m_due.isEmpty() && spent.elapsed() >= kTurnMs) {
-                // The rest in the next turns, after what else waits.
-                m_timer.start(0);
-                return;
-            }
-        }
-    }
-
-    QList<QPointer<RealtimeChartWidget>> m_due;
-    QTimer m_timer;
-};
+    static auto *pacer = makeTurnPacer<RealtimeChartWidget>(33, 8, [](RealtimeChartWidget *due) {
+        if (due->refreshDue())
+            due->refresh();
+    });
+    pacer->add(chart);
+}
 
 } // namespace
 
@@ -273,7 +236,7 @@ void RealtimeChartWidget::scheduleRefresh()
     if (m_refreshDue)
         return;
     m_refreshDue = true;
-    RefreshPacer::instance().add(this);
+    paceRefresh(this);
 }
 
 void RealtimeChartWidget::refresh()
