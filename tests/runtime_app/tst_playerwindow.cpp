@@ -698,8 +698,8 @@ private Q_SLOTS:
     }
 
     // A frame that paints a few widgets of the page looks at no widget it does not paint: Qt's
-    // render of a widget walks its whole window for pending moves, which a widget kept with one
-    // shows (its move event comes with the walk).
+    // render of a widget it has rendered never before walks its whole window for pending moves,
+    // which a widget kept with one shows (its move event comes with the walk).
     void aFrameWalksNoWidgetItDoesNotPaint()
     {
         PlayerWindow window(project(600, 400), nullptr, false);
@@ -718,13 +718,14 @@ private Q_SLOTS:
         QTRY_VERIFY(grid.last()->paints > 0 && far->paints > 0);
         QTest::qWait(100);
         for (int frame = 0; frame < 3; ++frame) {
+            // A widget's first frame of its own: Qt's render keeps a record for it after that.
+            auto *changed = new Swatch(window.surface(), QColor::fromHsv(40 * frame, 200, 200));
+            changed->setGeometry(QRect(200 + 20 * frame, 200, 12, 12));
+            QTest::qWait(60); // past the pacing of frames
             far->setAttribute(Qt::WA_PendingMoveEvent);
             far->moves = 0;
-            Swatch *changed = grid.at(frame * 7);
-            const int painted = changed->paints;
-            changed->colour = QColor::fromHsv(40 * frame, 200, 200);
-            changed->update();
-            QTRY_VERIFY(changed->paints > painted);
+            changed->show();
+            QTRY_VERIFY(changed->paints > 0);
             QCOMPARE(far->moves, 0);
             far->setAttribute(Qt::WA_PendingMoveEvent, false);
             QTest::qWait(60); // past the pacing of frames
