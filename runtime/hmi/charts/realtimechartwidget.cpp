@@ -21,7 +21,6 @@
 #include "runtime/hmi/charts/chartplot.h"
 #include "runtime/hmi/runtimecontext.h"
 
-#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
