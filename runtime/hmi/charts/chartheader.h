@@ -85,6 +85,8 @@ private:
     // Brings the title's width and the rows' height up to date with the title and the font:
     // each refresh and each paint lays the header out again, with both as they were.
     void measureLayout() const;
+    // The pixels an entry's paint may reach.
+    QRect entryPaintRect(const QRectF &entry) const;
 
     QString m_title;
     mutable QString m_measuredTitle;

@@ -14,6 +14,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -649,6 +650,95 @@ private Q_SLOTS:
             QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), beneathColour, 2));
         else
             QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), RuntimeSurface::backdropColor(), 0));
+    }
+
+    // A new value repaints the entry that shows it, not the strip beside it: a translucent widget
+    // lying over the header's right end (a card over the chart's top) gets no paint, and what
+    // the window shows is what a paint of the whole gives. An entry that grows moves the ones
+    // after it, and the strip is painted whole.
+    void aNewValueRepaintsItsEntryAlone_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("widgetBeneath");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("overPainted");
+        QTest::newRow("light, the first") << false << false << 0 << QStringLiteral("21.5") << false;
+        QTest::newRow("dark, the first") << true << false << 0 << QStringLiteral("21.5") << false;
+        QTest::newRow("light, the second") << false << false << 1 << QStringLiteral("7.25") << false;
+        QTest::newRow("dark, the second, a widget beneath") << true << true << 1 << QStringLiteral("7.25") << false;
+        QTest::newRow("light, the first, a widget beneath") << false << true << 0 << QStringLiteral("21.5") << false;
+        QTest::newRow("light, the first grows") << false << false << 0 << QStringLiteral("-123456789.5") << true;
+        QTest::newRow("dark, the first grows") << true << false << 0 << QStringLiteral("-123456789.5") << true;
+    }
+    void aNewValueRepaintsItsEntryAlone()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, widgetBeneath);
+        QFETCH(int, changed);
+        QFETCH(QString, value);
+        QFETCH(bool, overPainted);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        RuntimeSurface surface;
+        surface.resize(700, 300);
+        if (widgetBeneath) {
+            auto *beneath = new QWidget(&surface);
+            beneath->setAutoFillBackground(true);
+            QPalette palette = beneath->palette();
+            palette.setColor(QPalette::Window, QColor(200, 30, 30));
+            beneath->setPalette(palette);
+            beneath->setGeometry(10, 10, 680, 30);
+        }
+        HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), QStringLiteral("Level trend")}},
+                                       nullptr, QString());
+        auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+        QVERIFY(chart);
+        chart->setParent(&surface);
+        chart->setGeometry(20, 20, 660, 260);
+        // Translucent, lying over the header's right end and the plot's top.
+        struct Over : QWidget
+        {
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(40, 120, 220, 90)); }
+        };
+        auto *over = new Over(&surface);
+        over->setGeometry(480, 0, 200, 70);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        ChartHeader *header = chart->header();
+        QList<ChartLegendEntry> entries{{QStringLiteral("Level"), QStringLiteral("20.5"), chartPaletteColor(0), false, true},
+                                        {QStringLiteral("Temperature"), QStringLiteral("6.75"), chartPaletteColor(1), false, true}};
+        header->setEntries(entries);
+        QTRY_VERIFY(header->height() > 0);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        const ChartHeaderLayout layout = header->computeLayout(header->width());
+        QCOMPARE(layout.entryRects.size(), 2);
+        QVERIFY(header->mapTo(&surface, layout.entryRects.last().topRight().toPoint()).x() + 20 < over->x());
+        QVERIFY(over->geometry().intersects(QRect(header->mapTo(&surface, QPoint(0, 0)), header->size())));
+
+        PaintCount overPaints;
+        PaintCount headerPaints;
+        over->installEventFilter(&overPaints);
+        header->installEventFilter(&headerPaints);
+        entries[changed].value = value;
+        header->setEntries(entries);
+        QTRY_VERIFY(headerPaints.count > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(overPaints.count > 0, overPainted);
+
+        // What the window holds now against a paint of the whole.
+        const QImage whole = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = surface.screen()
+                                 ->grabWindow(surface.winId(), 0, 0, surface.width(), surface.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += shown.pixel(x, y) != whole.pixel(x, y);
+        QCOMPARE(differing, 0);
     }
 };
 
