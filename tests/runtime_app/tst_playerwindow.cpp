@@ -5,6 +5,7 @@
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
+#include "kit/common/thememanager.h"
 #include "kit/components/dialogs/maskdialogbase.h"
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
@@ -21,6 +22,7 @@
 #include <QPixmapCache>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -836,6 +838,72 @@ private Q_SLOTS:
 
     // Each frame of the view paints through scratch pictures; made again and again, they must
     // not come from the heap, where every frame would leave their pages behind.
+    // A change of the page repaints the view alone: the window and the view's own frame beneath
+    // it are not painted again for it, in either theme, with the page filling the view or with
+    // bands beside it; what the window holds there is what a paint of the whole window gives.
+    void aFramePaintsNothingBeneathTheView_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("light, the page fills the view") << false << QSize(600, 400);
+        QTest::newRow("dark, the page fills the view") << true << QSize(600, 400);
+        QTest::newRow("light, bands beside") << false << QSize(700, 400);
+        QTest::newRow("dark, bands above and below, at 0.37") << true << QSize(444, 400);
+    }
+    void aFramePaintsNothingBeneathTheView()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, viewSize);
+        SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+        const auto lightAgain = qScopeGuard([] { SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light); });
+        PlayerWindow window(project(1200, 800), nullptr, false);
+        auto *swatch = new Swatch(window.surface(), QColor(200, 60, 40));
+        swatch->setGeometry(300, 200, 333, 211);
+        swatch->show();
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        QTRY_VERIFY(swatch->paints > 0);
+        QTest::qWait(80);
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } windowPaints, viewPaints, portPaints;
+        window.installEventFilter(&windowPaints);
+        view->installEventFilter(&viewPaints);
+        view->viewport()->installEventFilter(&portPaints);
+        for (int i = 0; i < 3; ++i) {
+            swatch->colour = QColor::fromHsv(60 * i, 180, 200);
+            swatch->update();
+            const int before = portPaints.count;
+            QTRY_VERIFY(portPaints.count > before);
+            QTest::qWait(60);
+        }
+        QCOMPARE(windowPaints.count, 0);
+        QCOMPARE(viewPaints.count, 0);
+
+        const QRect area(view->mapTo(&window, QPoint(0, 0)), view->size());
+        const QImage held = window.screen()
+                                ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(held.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += held.pixel(x, y) != whole.pixel(x, y);
+        QCOMPARE(differing, 0);
+        QCOMPARE(held.pixelColor(view->mapFromScene(QPointF(466, 305))).rgb(), swatch->colour.rgb());
+        // The bands beside the page show the window's own colour, as the window painted them.
+        if (view->mapFromScene(QPointF(0, 0)) != QPoint(0, 0))
+            QCOMPARE(held.pixelColor(1, 1).rgb(), window.windowBackgroundColor().rgb());
+    }
+
     void framePicturesStayOutOfTheHeap()
     {
 #if !defined(__GLIBC__)
