@@ -4,6 +4,7 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
 
@@ -250,21 +251,28 @@ void ChartHeader::mousePressEvent(QMouseEvent *event)
     }
 }
 
-void ChartHeader::paintEvent(QPaintEvent *)
+void ChartHeader::paintEvent(QPaintEvent *event)
 {
     const ChartHeaderLayout layout = computeLayout(width());
+    const QRegion &region = event->region();
     QPainter painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent))
         painter.fillRect(rect(), RuntimeSurface::backdropColor());
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_title.isEmpty()) {
+    // Texts are kept laid out while they and the font stay; an entry or title the repaint does
+    // not reach is not drawn.
+    if (!m_title.isEmpty() && region.intersects(entryPaintRect(layout.titleRect))) {
         painter.setFont(sizedFont(font(), TitlePointSize));
         painter.setPen(m_textColor);
-        painter.drawText(layout.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_title);
+        m_titleLine.draw(painter, layout.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_title);
     }
     painter.setFont(sizedFont(font(), EntryPointSize));
+    while (m_entryLines.size() < size_t(layout.entryRects.size()))
+        m_entryLines.push_back(std::make_unique<SableQt::LaidOutText>());
     for (int i = 0; i < layout.entryRects.size(); ++i) {
         const QRectF &r = layout.entryRects[i];
+        if (!region.intersects(entryPaintRect(r)))
+            continue;
         const ChartLegendEntry &e = m_entries[i];
         const QColor lineColor = e.visible ? e.color : alphaColour(m_textColor, 82);
         const QColor textColor = e.visible ? m_textColor : alphaColour(m_textColor, 86);
@@ -272,8 +280,8 @@ void ChartHeader::paintEvent(QPaintEvent *)
         painter.setPen(QPen(lineColor, 2, e.compare ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         painter.drawLine(QPointF(r.left(), y), QPointF(r.left() + SampleLine, y));
         painter.setPen(textColor);
-        painter.drawText(r.adjusted(TextOffset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                         entryText(e.name, e.value));
+        m_entryLines[size_t(i)]->draw(painter, r.adjusted(TextOffset, 0, 0, 0),
+                                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, entryText(e.name, e.value));
     }
 }
 

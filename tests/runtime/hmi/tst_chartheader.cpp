@@ -1,5 +1,6 @@
 // The chart header: wrapping of title and entries and the heights that follow, reserved entry
 // widths that only grow, clicks, and what it paints, alone and above a chart plot.
+#include "kit/common/laidouttext.h"
 #include "kit/common/thememanager.h"
 #include "kit/kittest.h"
 #include "runtime/hmi/charts/chartheader.h"
@@ -650,6 +651,51 @@ private Q_SLOTS:
             QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), beneathColour, 2));
         else
             QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), RuntimeSurface::backdropColor(), 0));
+    }
+
+    // The header's texts are laid out again only where they change: a new value lays out the
+    // entry that shows it, a repaint of the whole with nothing new lays out nothing, and a new
+    // font or title lays out what shows in it.
+    void aNewValueLaysOutItsEntryAlone_data()
+    {
+        // 0 the same entries repainted, 1 a value of the second, 2 a bolder font, 3 a new title
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("layouts");
+        QTest::newRow("a repaint, nothing new") << 0 << 0;
+        QTest::newRow("a new value") << 1 << 1;
+        QTest::newRow("a bolder font") << 2 << 4;
+        QTest::newRow("a new title") << 3 << 1;
+    }
+    void aNewValueLaysOutItsEntryAlone()
+    {
+        QFETCH(int, change);
+        QFETCH(int, layouts);
+        ChartHeader header;
+        header.resize(600, 60);
+        header.setTitle(QStringLiteral("Level trend"));
+        QList<ChartLegendEntry> entries = sameEntries(3);
+        header.setEntries(entries);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        PaintCount paints;
+        header.installEventFilter(&paints);
+        header.repaint();
+        QCOMPARE(paints.count, 1);
+        const int before = SableQt::LaidOutText::layoutsForTests();
+        if (change == 1) {
+            entries[1].value = QStringLiteral("2.5");
+            header.setEntries(entries);
+        } else if (change == 2) {
+            QFont font = header.font();
+            font.setWeight(QFont::Black);
+            header.setFont(font);
+            header.setEntries(entries);
+        } else if (change == 3) {
+            header.setTitle(QStringLiteral("Flow trend"));
+        }
+        header.repaint();
+        QCOMPARE(paints.count, 2);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, layouts);
     }
 
     // A new value repaints the entry that shows it, not the strip beside it: a translucent widget
