@@ -102,6 +102,31 @@ struct LayoutRequests : QObject
     }
 };
 
+// A widget of one flat colour on the page, at the given place.
+void flatWidget(QWidget *page, const QColor &colour, const QRect &geometry)
+{
+    auto *widget = new QWidget(page);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setGeometry(geometry);
+}
+
+// A realtime chart with the given title on the page, at the given place; null if none is made.
+RealtimeChartWidget *chartOnPage(QWidget *page, const QString &title, const QRect &geometry)
+{
+    HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), title}}, nullptr, QString());
+    auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+    if (!chart) {
+        delete made;
+        return nullptr;
+    }
+    chart->setParent(page);
+    chart->setGeometry(geometry);
+    return chart;
+}
+
 class PressCounter : public QWidget
 {
 public:
@@ -606,20 +631,10 @@ private Q_SLOTS:
         RuntimeSurface surface;
         surface.resize(600, 400);
         const QColor beneathColour(200, 30, 30);
-        if (widgetBeneath) {
-            auto *beneath = new QWidget(&surface);
-            beneath->setAutoFillBackground(true);
-            QPalette palette = beneath->palette();
-            palette.setColor(QPalette::Window, beneathColour);
-            beneath->setPalette(palette);
-            beneath->setGeometry(20, 10, 560, 30);
-        }
-        HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), QStringLiteral("出口温度")}},
-                                       nullptr, QString());
-        auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+        if (widgetBeneath)
+            flatWidget(&surface, beneathColour, QRect(20, 10, 560, 30));
+        RealtimeChartWidget *chart = chartOnPage(&surface, QStringLiteral("出口温度"), QRect(20, 20, 560, 360));
         QVERIFY(chart);
-        chart->setParent(&surface);
-        chart->setGeometry(20, 20, 560, 360);
         surface.show();
         QVERIFY(QTest::qWaitForWindowExposed(&surface));
         ChartHeader *header = chart->header();
@@ -727,20 +742,10 @@ private Q_SLOTS:
         ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
         RuntimeSurface surface;
         surface.resize(700, 300);
-        if (widgetBeneath) {
-            auto *beneath = new QWidget(&surface);
-            beneath->setAutoFillBackground(true);
-            QPalette palette = beneath->palette();
-            palette.setColor(QPalette::Window, QColor(200, 30, 30));
-            beneath->setPalette(palette);
-            beneath->setGeometry(10, 10, 680, 30);
-        }
-        HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), QStringLiteral("Level trend")}},
-                                       nullptr, QString());
-        auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+        if (widgetBeneath)
+            flatWidget(&surface, QColor(200, 30, 30), QRect(10, 10, 680, 30));
+        RealtimeChartWidget *chart = chartOnPage(&surface, QStringLiteral("Level trend"), QRect(20, 20, 660, 260));
         QVERIFY(chart);
-        chart->setParent(&surface);
-        chart->setGeometry(20, 20, 660, 260);
         // Translucent, lying over the header's right end and the plot's top.
         struct Over : QWidget
         {
