@@ -743,8 +743,12 @@ protected:
     {
         const QColor backdrop = m_backdrop();
         const bool opaque = backdrop.alpha() == 255;
-        if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent) != opaque)
+        if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent) != opaque) {
             viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+            // This paint was begun with nothing painted beneath: the next one has the window's.
+            if (!opaque)
+                viewport()->update();
+        }
         if (!opaque)
             return;
         // In the viewport's pixels: the scene's rectangle at a scale would be antialiased at its
