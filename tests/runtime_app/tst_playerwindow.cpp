@@ -10,7 +10,9 @@
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/charts/chartheader.h"
 #include "runtime/hmi/charts/chartplot.h"
+#include "runtime/hmi/charts/realtimechartwidget.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "core/binding/bindingspec.h"
 
@@ -580,6 +582,67 @@ private Q_SLOTS:
                                                                    .arg(neighbours.at(i)->paints)));
         QString first;
         QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
+    }
+
+    // A chart header's new readings on a page at a scale, a translucent swatch over the header's
+    // far end as a card lies over its chart: the swatch is not painted for them, and at scale 1
+    // the view equals the page painted afresh after each. (At a scale that puts the opaque
+    // header's edge inside a pixel, the view and a paint of the whole differ there by a few
+    // hundred pixels, as they did before the header repainted its entries alone.)
+    void aHeaderReadingLeavesTheCardOverItAlone_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<bool>("compared");
+        QTest::newRow("scale 1") << QSize(1200, 800) << true;
+        QTest::newRow("scale 0.5") << QSize(600, 400) << false;
+        QTest::newRow("scale 0.35") << QSize(420, 280) << false;
+        QTest::newRow("scale 0.1") << QSize(120, 80) << false;
+    }
+    void aHeaderReadingLeavesTheCardOverItAlone()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(bool, compared);
+        Project p = project(1200, 800);
+        p.widgets = QJsonArray{QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("chart")},
+            {QStringLiteral("type"), QStringLiteral("RealtimeChart")},
+            {QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), 14}, {QStringLiteral("y"), 319},
+                                                     {QStringLiteral("w"), 863}, {QStringLiteral("h"), 185}}},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("title"), QStringLiteral("Level trend")}}}}};
+        PlayerWindow window(p, nullptr, false);
+        auto *card = new Swatch(window.surface(), QColor(40, 120, 220, 90));
+        card->setGeometry(595, 163, 282, 200);
+        card->show();
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        ChartHeader *header = nullptr;
+        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+            if (auto *chart = dynamic_cast<RealtimeChartWidget *>(widget.data()))
+                header = chart->header();
+        }
+        QVERIFY(header);
+        QList<ChartLegendEntry> entries{{QStringLiteral("Level"), QStringLiteral("20.5"), QColor(0, 120, 212), false, true},
+                                        {QStringLiteral("Temperature"), QStringLiteral("6.75"), QColor(220, 60, 40), false, true}};
+        header->setEntries(entries);
+        QTRY_VERIFY(card->paints > 0);
+        QTest::qWait(80);
+        card->paints = 0;
+        for (int change = 0; change < 4; ++change) {
+            entries[change % 2].value = QString::number(change * 7.25 + 1, 'f', 2);
+            header->setEntries(entries);
+            QTest::qWait(80);
+            QCOMPARE(card->paints, 0);
+            if (!compared)
+                continue;
+            QString first;
+            const int differ = pixelsDifferingFromTheWholePage(window, view, &first);
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("change %1: %2 pixels differ, the first at %3")
+                                                 .arg(change)
+                                                 .arg(differ)
+                                                 .arg(first)));
+            // The comparison paints the whole page once.
+            card->paints = 0;
+        }
     }
 
     // A frame of a small change paints the pixels it touches into the page's picture and shows
