@@ -711,9 +711,11 @@ private:
 class CanvasView : public QGraphicsView
 {
 public:
-    CanvasView(RuntimeSurface *surface, QWidget *parent)
+    // backdrop gives the colour the window fills itself with.
+    CanvasView(RuntimeSurface *surface, std::function<QColor()> backdrop, QWidget *parent)
         : QGraphicsView(parent)
         , m_surface(surface)
+        , m_backdrop(std::move(backdrop))
     {
         setObjectName(QStringLiteral("canvasView"));
         auto *scene = new QGraphicsScene(this);
@@ -733,6 +735,30 @@ public:
     }
 
 protected:
+    // The view paints the window's own colour beneath the page, where the window showed through
+    // it: each frame of the page then repaints the view alone, not the window and the view's
+    // frame under it as well. A window that is not opaque (a backdrop of the system's) is
+    // painted as before.
+    void drawBackground(QPainter *painter, const QRectF &) override
+    {
+        const QColor backdrop = m_backdrop();
+        const bool opaque = backdrop.alpha() == 255;
+        if (viewport()->testAttribute(Qt::WA_OpaquePaintEvent) != opaque) {
+            viewport()->setAttribute(Qt::WA_OpaquePaintEvent, opaque);
+            // This paint was begun with nothing painted beneath: the next one has the window's.
+            if (!opaque)
+                viewport()->update();
+        }
+        if (!opaque)
+            return;
+        // In the viewport's pixels: the scene's rectangle at a scale would be antialiased at its
+        // edges, and the window beneath no longer fills them.
+        painter->save();
+        painter->resetTransform();
+        painter->fillRect(viewport()->rect(), backdrop);
+        painter->restore();
+    }
+
     void resizeEvent(QResizeEvent *event) override
     {
         QGraphicsView::resizeEvent(event);
@@ -750,6 +776,7 @@ protected:
 
 private:
     RuntimeSurface *m_surface;
+    std::function<QColor()> m_backdrop;
 };
 
 // Every image frame of the file as one pixmap of the icon; null when none can be read.
@@ -797,7 +824,7 @@ PlayerWindow::PlayerWindow(const Project &project, QWidget *parent, bool startCo
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, titleBar()->height(), 0, 0);
     m_surface = new RuntimeSurface();
-    auto *view = new CanvasView(m_surface, this);
+    auto *view = new CanvasView(m_surface, [this] { return windowBackgroundColor(); }, this);
     layout->addWidget(view, 1);
 
     if (auto *barLayout = qobject_cast<QHBoxLayout *>(titleBar()->layout())) {

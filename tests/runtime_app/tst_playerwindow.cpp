@@ -5,11 +5,14 @@
 #include "runtime_app/playerwindow.h"
 
 #include "core/project/project.h"
+#include "kit/common/thememanager.h"
 #include "kit/components/dialogs/maskdialogbase.h"
 #include "kit/components/infobar/infobar.h"
 #include "kit/components/window/titlebar.h"
 #include "runtime/hmi/runtimesurface.h"
+#include "runtime/hmi/charts/chartheader.h"
 #include "runtime/hmi/charts/chartplot.h"
+#include "runtime/hmi/charts/realtimechartwidget.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "core/binding/bindingspec.h"
 
@@ -21,6 +24,7 @@
 #include <QPixmapCache>
 #include <QJsonArray>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
@@ -580,6 +584,67 @@ private Q_SLOTS:
         QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
     }
 
+    // A chart header's new readings on a page at a scale, a translucent swatch over the header's
+    // far end as a card lies over its chart: the swatch is not painted for them, and at scale 1
+    // the view equals the page painted afresh after each. (At a scale that puts the opaque
+    // header's edge inside a pixel, the view and a paint of the whole differ there by a few
+    // hundred pixels, as they did before the header repainted its entries alone.)
+    void aHeaderReadingLeavesTheCardOverItAlone_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<bool>("compared");
+        QTest::newRow("scale 1") << QSize(1200, 800) << true;
+        QTest::newRow("scale 0.5") << QSize(600, 400) << false;
+        QTest::newRow("scale 0.35") << QSize(420, 280) << false;
+        QTest::newRow("scale 0.1") << QSize(120, 80) << false;
+    }
+    void aHeaderReadingLeavesTheCardOverItAlone()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(bool, compared);
+        Project p = project(1200, 800);
+        p.widgets = QJsonArray{QJsonObject{
+            {QStringLiteral("id"), QStringLiteral("chart")},
+            {QStringLiteral("type"), QStringLiteral("RealtimeChart")},
+            {QStringLiteral("geometry"), QJsonObject{{QStringLiteral("x"), 14}, {QStringLiteral("y"), 319},
+                                                     {QStringLiteral("w"), 863}, {QStringLiteral("h"), 185}}},
+            {QStringLiteral("properties"), QJsonObject{{QStringLiteral("title"), QStringLiteral("Level trend")}}}}};
+        PlayerWindow window(p, nullptr, false);
+        auto *card = new Swatch(window.surface(), QColor(40, 120, 220, 90));
+        card->setGeometry(595, 163, 282, 200);
+        card->show();
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        ChartHeader *header = nullptr;
+        for (const QPointer<HmiWidget> &widget : window.surface()->widgets()) {
+            if (auto *chart = dynamic_cast<RealtimeChartWidget *>(widget.data()))
+                header = chart->header();
+        }
+        QVERIFY(header);
+        QList<ChartLegendEntry> entries{{QStringLiteral("Level"), QStringLiteral("20.5"), QColor(0, 120, 212), false, true},
+                                        {QStringLiteral("Temperature"), QStringLiteral("6.75"), QColor(220, 60, 40), false, true}};
+        header->setEntries(entries);
+        QTRY_VERIFY(card->paints > 0);
+        QTest::qWait(80);
+        card->paints = 0;
+        for (int change = 0; change < 4; ++change) {
+            entries[change % 2].value = QString::number(change * 7.25 + 1, 'f', 2);
+            header->setEntries(entries);
+            QTest::qWait(80);
+            QCOMPARE(card->paints, 0);
+            if (!compared)
+                continue;
+            QString first;
+            const int differ = pixelsDifferingFromTheWholePage(window, view, &first);
+            QVERIFY2(differ == 0, qPrintable(QStringLiteral("change %1: %2 pixels differ, the first at %3")
+                                                 .arg(change)
+                                                 .arg(differ)
+                                                 .arg(first)));
+            // The comparison paints the whole page once.
+            card->paints = 0;
+        }
+    }
+
     // A frame of a small change paints the pixels it touches into the page's picture and shows
     // them; nothing makes or copies a picture of the whole page for it, though other widgets
     // fill Qt's pixmap cache between frames (the fresh pages of such a block would be faulted
@@ -836,6 +901,72 @@ private Q_SLOTS:
 
     // Each frame of the view paints through scratch pictures; made again and again, they must
     // not come from the heap, where every frame would leave their pages behind.
+    // A change of the page repaints the view alone: the window and the view's own frame beneath
+    // it are not painted again for it, in either theme, with the page filling the view or with
+    // bands beside it; what the window holds there is what a paint of the whole window gives.
+    void aFramePaintsNothingBeneathTheView_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QSize>("viewSize");
+        QTest::newRow("light, the page fills the view") << false << QSize(600, 400);
+        QTest::newRow("dark, the page fills the view") << true << QSize(600, 400);
+        QTest::newRow("light, bands beside") << false << QSize(700, 400);
+        QTest::newRow("dark, bands above and below, at 0.37") << true << QSize(444, 400);
+    }
+    void aFramePaintsNothingBeneathTheView()
+    {
+        QFETCH(bool, dark);
+        QFETCH(QSize, viewSize);
+        SableQt::ThemeManager::instance()->setTheme(dark ? SableQt::Theme::Dark : SableQt::Theme::Light);
+        const auto lightAgain = qScopeGuard([] { SableQt::ThemeManager::instance()->setTheme(SableQt::Theme::Light); });
+        PlayerWindow window(project(1200, 800), nullptr, false);
+        auto *swatch = new Swatch(window.surface(), QColor(200, 60, 40));
+        swatch->setGeometry(300, 200, 333, 211);
+        swatch->show();
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        QTRY_VERIFY(swatch->paints > 0);
+        QTest::qWait(80);
+        struct Paints : QObject
+        {
+            int count = 0;
+            bool eventFilter(QObject *, QEvent *event) override
+            {
+                count += event->type() == QEvent::Paint;
+                return false;
+            }
+        } windowPaints, viewPaints, portPaints;
+        window.installEventFilter(&windowPaints);
+        view->installEventFilter(&viewPaints);
+        view->viewport()->installEventFilter(&portPaints);
+        for (int i = 0; i < 3; ++i) {
+            swatch->colour = QColor::fromHsv(60 * i, 180, 200);
+            swatch->update();
+            const int before = portPaints.count;
+            QTRY_VERIFY(portPaints.count > before);
+            QTest::qWait(60);
+        }
+        QCOMPARE(windowPaints.count, 0);
+        QCOMPARE(viewPaints.count, 0);
+
+        const QRect area(view->mapTo(&window, QPoint(0, 0)), view->size());
+        const QImage held = window.screen()
+                                ->grabWindow(window.winId(), area.x(), area.y(), area.width(), area.height())
+                                .toImage()
+                                .convertToFormat(QImage::Format_RGB32);
+        const QImage whole = window.grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(held.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += held.pixel(x, y) != whole.pixel(x, y);
+        QCOMPARE(differing, 0);
+        QCOMPARE(held.pixelColor(view->mapFromScene(QPointF(466, 305))).rgb(), swatch->colour.rgb());
+        // The bands beside the page show the window's own colour, as the window painted them.
+        if (view->mapFromScene(QPointF(0, 0)) != QPoint(0, 0))
+            QCOMPARE(held.pixelColor(1, 1).rgb(), window.windowBackgroundColor().rgb());
+    }
+
     void framePicturesStayOutOfTheHeap()
     {
 #if !defined(__GLIBC__)

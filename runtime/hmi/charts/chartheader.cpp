@@ -4,7 +4,9 @@
 
 #include <QFontMetricsF>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,7 @@ constexpr int EntryPointSize = 9;
 constexpr double Indent = 8;
 constexpr double SampleLine = 20;
 constexpr double TextOffset = 26;
+constexpr double EntryGap = 14;
 
 QFont sizedFont(QFont font, int pointSize)
 {
@@ -67,9 +70,10 @@ void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
     if (entries == m_entries && font() == m_entriesFont && m_columnWidths.size() >= entries.size())
         return;
     ++m_entryMeasurements;
+    const bool sameFont = font() == m_entriesFont;
     m_entriesFont = font();
-    const int before = heightForWidth(width());
-    const QList<double> widthsBefore = m_columnWidths;
+    const ChartHeaderLayout layoutBefore = computeLayout(width());
+    const QList<ChartLegendEntry> entriesBefore = m_entries;
     const QFontMetricsF metrics(sizedFont(font(), EntryPointSize));
     for (int i = 0; i < entries.size(); ++i) {
         const ChartLegendEntry &e = entries[i];
@@ -79,12 +83,30 @@ void ChartHeader::setEntries(const QList<ChartLegendEntry> &entries)
         if (i < m_columnWidths.size())
             m_columnWidths[i] = std::max(m_columnWidths[i], metrics.horizontalAdvance(entryText(e.name, e.value)));
     }
-    const bool same = entries == m_entries;
     m_entries = entries;
-    if (heightForWidth(width()) != before)
+    const ChartHeaderLayout layout = computeLayout(width());
+    if (layout.height != layoutBefore.height)
         updateGeometry();
-    if (!same || m_columnWidths != widthsBefore)
+    if (!sameFont || layout.entryRects != layoutBefore.entryRects || entries.size() != entriesBefore.size()) {
         update();
+        return;
+    }
+    // Each entry stays where it was: only those that read otherwise are painted again. A widget
+    // lying over the strip beside them (a card over the chart's top) is not repainted for them.
+    QRegion changed;
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        if (entries[i] != entriesBefore[i] && i < layout.entryRects.size())
+            changed += entryPaintRect(layout.entryRects[i]);
+    }
+    if (!changed.isEmpty())
+        update(changed);
+}
+
+QRect ChartHeader::entryPaintRect(const QRectF &entry) const
+{
+    // Half the gap to the next entry on either side, and the rows' spare above and below: room
+    // for a glyph's ink past its advance and the edge pixels of antialiasing.
+    return entry.adjusted(-EntryGap / 2, -3, EntryGap / 2, 3).toAlignedRect() & rect();
 }
 
 void ChartHeader::resetColumnWidths(int n)
@@ -132,7 +154,7 @@ ChartHeaderLayout ChartHeader::computeLayout(int width) const
         layout.titleRect = place(m_titleWidth, 20);
     const qsizetype shown = std::min(m_entries.size(), m_columnWidths.size());
     for (qsizetype i = 0; i < shown; ++i)
-        layout.entryRects.append(place(m_columnWidths[i] + TextOffset, 14));
+        layout.entryRects.append(place(m_columnWidths[i] + TextOffset, EntryGap));
     layout.height = any ? int(y + rowHeight + 2) : 0;
     return layout;
 }
@@ -229,21 +251,28 @@ void ChartHeader::mousePressEvent(QMouseEvent *event)
     }
 }
 
-void ChartHeader::paintEvent(QPaintEvent *)
+void ChartHeader::paintEvent(QPaintEvent *event)
 {
     const ChartHeaderLayout layout = computeLayout(width());
+    const QRegion &region = event->region();
     QPainter painter(this);
     if (testAttribute(Qt::WA_OpaquePaintEvent))
         painter.fillRect(rect(), RuntimeSurface::backdropColor());
     painter.setRenderHint(QPainter::Antialiasing);
-    if (!m_title.isEmpty()) {
+    // Texts are kept laid out while they and the font stay; an entry or title the repaint does
+    // not reach is not drawn.
+    if (!m_title.isEmpty() && region.intersects(entryPaintRect(layout.titleRect))) {
         painter.setFont(sizedFont(font(), TitlePointSize));
         painter.setPen(m_textColor);
-        painter.drawText(layout.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_title);
+        m_titleLine.draw(painter, layout.titleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, m_title);
     }
     painter.setFont(sizedFont(font(), EntryPointSize));
+    while (m_entryLines.size() < size_t(layout.entryRects.size()))
+        m_entryLines.push_back(std::make_unique<SableQt::LaidOutText>());
     for (int i = 0; i < layout.entryRects.size(); ++i) {
         const QRectF &r = layout.entryRects[i];
+        if (!region.intersects(entryPaintRect(r)))
+            continue;
         const ChartLegendEntry &e = m_entries[i];
         const QColor lineColor = e.visible ? e.color : alphaColour(m_textColor, 82);
         const QColor textColor = e.visible ? m_textColor : alphaColour(m_textColor, 86);
@@ -251,8 +280,8 @@ void ChartHeader::paintEvent(QPaintEvent *)
         painter.setPen(QPen(lineColor, 2, e.compare ? Qt::DashLine : Qt::SolidLine, Qt::FlatCap, Qt::BevelJoin));
         painter.drawLine(QPointF(r.left(), y), QPointF(r.left() + SampleLine, y));
         painter.setPen(textColor);
-        painter.drawText(r.adjusted(TextOffset, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip,
-                         entryText(e.name, e.value));
+        m_entryLines[size_t(i)]->draw(painter, r.adjusted(TextOffset, 0, 0, 0),
+                                      Qt::AlignLeft | Qt::AlignVCenter | Qt::TextDontClip, entryText(e.name, e.value));
     }
 }
 

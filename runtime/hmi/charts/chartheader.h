@@ -4,6 +4,8 @@
 // (sample line, name, value text). Entries wrap into further rows when the strip is narrow, so
 // the height follows the width; each entry index keeps the widest text it has needed, so
 // changing values do not make the entries jump.
+#include "kit/common/laidouttext.h"
+
 #include <QColor>
 #include <QFont>
 #include <QList>
@@ -12,6 +14,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace vtl {
 
@@ -85,6 +89,8 @@ private:
     // Brings the title's width and the rows' height up to date with the title and the font:
     // each refresh and each paint lays the header out again, with both as they were.
     void measureLayout() const;
+    // The pixels an entry's (or the title's) paint may reach.
+    QRect entryPaintRect(const QRectF &entry) const;
 
     QString m_title;
     mutable QString m_measuredTitle;
@@ -99,6 +105,8 @@ private:
     int m_entryMeasurements = 0;
     QList<double> m_columnWidths;
     QObject *m_watchedChart = nullptr;
+    SableQt::LaidOutText m_titleLine;
+    std::vector<std::unique_ptr<SableQt::LaidOutText>> m_entryLines; // one per entry shown
 };
 
 } // namespace vtl

@@ -1,5 +1,6 @@
 // The chart header: wrapping of title and entries and the heights that follow, reserved entry
 // widths that only grow, clicks, and what it paints, alone and above a chart plot.
+#include "kit/common/laidouttext.h"
 #include "kit/common/thememanager.h"
 #include "kit/kittest.h"
 #include "runtime/hmi/charts/chartheader.h"
@@ -14,6 +15,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -99,6 +101,31 @@ struct LayoutRequests : QObject
         return false;
     }
 };
+
+// A widget of one flat colour on the page, at the given place.
+void flatWidget(QWidget *page, const QColor &colour, const QRect &geometry)
+{
+    auto *widget = new QWidget(page);
+    widget->setAutoFillBackground(true);
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::Window, colour);
+    widget->setPalette(palette);
+    widget->setGeometry(geometry);
+}
+
+// A realtime chart with the given title on the page, at the given place; null if none is made.
+RealtimeChartWidget *chartOnPage(QWidget *page, const QString &title, const QRect &geometry)
+{
+    HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), title}}, nullptr, QString());
+    auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+    if (!chart) {
+        delete made;
+        return nullptr;
+    }
+    chart->setParent(page);
+    chart->setGeometry(geometry);
+    return chart;
+}
 
 class PressCounter : public QWidget
 {
@@ -604,20 +631,10 @@ private Q_SLOTS:
         RuntimeSurface surface;
         surface.resize(600, 400);
         const QColor beneathColour(200, 30, 30);
-        if (widgetBeneath) {
-            auto *beneath = new QWidget(&surface);
-            beneath->setAutoFillBackground(true);
-            QPalette palette = beneath->palette();
-            palette.setColor(QPalette::Window, beneathColour);
-            beneath->setPalette(palette);
-            beneath->setGeometry(20, 10, 560, 30);
-        }
-        HmiWidget *made = createWidget(QStringLiteral("RealtimeChart"), {{QStringLiteral("title"), QStringLiteral("出口温度")}},
-                                       nullptr, QString());
-        auto *chart = dynamic_cast<RealtimeChartWidget *>(made);
+        if (widgetBeneath)
+            flatWidget(&surface, beneathColour, QRect(20, 10, 560, 30));
+        RealtimeChartWidget *chart = chartOnPage(&surface, QStringLiteral("出口温度"), QRect(20, 20, 560, 360));
         QVERIFY(chart);
-        chart->setParent(&surface);
-        chart->setGeometry(20, 20, 560, 360);
         surface.show();
         QVERIFY(QTest::qWaitForWindowExposed(&surface));
         ChartHeader *header = chart->header();
@@ -649,6 +666,130 @@ private Q_SLOTS:
             QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), beneathColour, 2));
         else
             QVERIFY(displaytest::near(shown.pixelColor(shown.width() - 4, 1), RuntimeSurface::backdropColor(), 0));
+    }
+
+    // The header's texts are laid out again only where they change: a new value lays out the
+    // entry that shows it, a repaint of the whole with nothing new lays out nothing, and a new
+    // font or title lays out what shows in it.
+    void aNewValueLaysOutItsEntryAlone_data()
+    {
+        // 0 the same entries repainted, 1 a value of the second, 2 a bolder font, 3 a new title
+        QTest::addColumn<int>("change");
+        QTest::addColumn<int>("layouts");
+        QTest::newRow("a repaint, nothing new") << 0 << 0;
+        QTest::newRow("a new value") << 1 << 1;
+        QTest::newRow("a bolder font") << 2 << 4;
+        QTest::newRow("a new title") << 3 << 1;
+    }
+    void aNewValueLaysOutItsEntryAlone()
+    {
+        QFETCH(int, change);
+        QFETCH(int, layouts);
+        ChartHeader header;
+        header.resize(600, 60);
+        header.setTitle(QStringLiteral("Level trend"));
+        QList<ChartLegendEntry> entries = sameEntries(3);
+        header.setEntries(entries);
+        header.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&header));
+        PaintCount paints;
+        header.installEventFilter(&paints);
+        header.repaint();
+        QCOMPARE(paints.count, 1);
+        const int before = SableQt::LaidOutText::layoutsForTests();
+        if (change == 1) {
+            entries[1].value = QStringLiteral("2.5");
+            header.setEntries(entries);
+        } else if (change == 2) {
+            QFont font = header.font();
+            font.setWeight(QFont::Black);
+            header.setFont(font);
+            header.setEntries(entries);
+        } else if (change == 3) {
+            header.setTitle(QStringLiteral("Flow trend"));
+        }
+        header.repaint();
+        QCOMPARE(paints.count, 2);
+        QCOMPARE(SableQt::LaidOutText::layoutsForTests() - before, layouts);
+    }
+
+    // A new value repaints the entry that shows it, not the strip beside it: a translucent widget
+    // lying over the header's right end (a card over the chart's top) gets no paint, and what
+    // the window shows is what a paint of the whole gives. An entry that grows moves the ones
+    // after it, and the strip is painted whole.
+    void aNewValueRepaintsItsEntryAlone_data()
+    {
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<bool>("widgetBeneath");
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<bool>("overPainted");
+        QTest::newRow("light, the first") << false << false << 0 << QStringLiteral("21.5") << false;
+        QTest::newRow("dark, the first") << true << false << 0 << QStringLiteral("21.5") << false;
+        QTest::newRow("light, the second") << false << false << 1 << QStringLiteral("7.25") << false;
+        QTest::newRow("dark, the second, a widget beneath") << true << true << 1 << QStringLiteral("7.25") << false;
+        QTest::newRow("light, the first, a widget beneath") << false << true << 0 << QStringLiteral("21.5") << false;
+        QTest::newRow("light, the first grows") << false << false << 0 << QStringLiteral("-123456789.5") << true;
+        QTest::newRow("dark, the first grows") << true << false << 0 << QStringLiteral("-123456789.5") << true;
+    }
+    void aNewValueRepaintsItsEntryAlone()
+    {
+        QFETCH(bool, dark);
+        QFETCH(bool, widgetBeneath);
+        QFETCH(int, changed);
+        QFETCH(QString, value);
+        QFETCH(bool, overPainted);
+        ThemeManager::instance()->setTheme(dark ? Theme::Dark : Theme::Light);
+        RuntimeSurface surface;
+        surface.resize(700, 300);
+        if (widgetBeneath)
+            flatWidget(&surface, QColor(200, 30, 30), QRect(10, 10, 680, 30));
+        RealtimeChartWidget *chart = chartOnPage(&surface, QStringLiteral("Level trend"), QRect(20, 20, 660, 260));
+        QVERIFY(chart);
+        // Translucent, lying over the header's right end and the plot's top.
+        struct Over : QWidget
+        {
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(40, 120, 220, 90)); }
+        };
+        auto *over = new Over(&surface);
+        over->setGeometry(480, 0, 200, 70);
+        surface.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&surface));
+        ChartHeader *header = chart->header();
+        QList<ChartLegendEntry> entries{{QStringLiteral("Level"), QStringLiteral("20.5"), chartPaletteColor(0), false, true},
+                                        {QStringLiteral("Temperature"), QStringLiteral("6.75"), chartPaletteColor(1), false, true}};
+        header->setEntries(entries);
+        QTRY_VERIFY(header->height() > 0);
+        QTest::qWait(20);
+        QCoreApplication::processEvents();
+        const ChartHeaderLayout layout = header->computeLayout(header->width());
+        QCOMPARE(layout.entryRects.size(), 2);
+        QVERIFY(header->mapTo(&surface, layout.entryRects.last().topRight().toPoint()).x() + 20 < over->x());
+        QVERIFY(over->geometry().intersects(QRect(header->mapTo(&surface, QPoint(0, 0)), header->size())));
+
+        PaintCount overPaints;
+        PaintCount headerPaints;
+        over->installEventFilter(&overPaints);
+        header->installEventFilter(&headerPaints);
+        entries[changed].value = value;
+        header->setEntries(entries);
+        QTRY_VERIFY(headerPaints.count > 0);
+        QCoreApplication::processEvents();
+        QCOMPARE(overPaints.count > 0, overPainted);
+
+        // What the window holds now against a paint of the whole.
+        const QImage whole = surface.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage shown = surface.screen()
+                                 ->grabWindow(surface.winId(), 0, 0, surface.width(), surface.height())
+                                 .toImage()
+                                 .convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), whole.size());
+        int differing = 0;
+        for (int y = 0; y < whole.height(); ++y)
+            for (int x = 0; x < whole.width(); ++x)
+                differing += shown.pixel(x, y) != whole.pixel(x, y);
+        QCOMPARE(differing, 0);
     }
 };
 
