@@ -679,11 +679,33 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     const bool wasQuiet = blockSignals(true);
     setDropTarget(nullptr);
     const QList<CanvasItem *> live = liveNow();
+    // From here the canvas takes its entries: matching reconciles each live item with its entry
+    // as it meets it, so it is not taken back. It takes turns too: on a page of thousands that
+    // stay, each compared with its entry once more, it held the window in one turn at the end.
+    if (committed)
+        committed();
+    const auto turn = [&] {
+        if (pace)
+            pace(entries, entries);
+        return bool(self);
+    };
     qsizetype ordinal = 0;
     RestoreChanges found;
     m_restoreChanges = &found;
     QList<Adoption> adoptions;
-    const QList<CanvasItem *> wanted = matchItems(live, widgets, fresh, ordinal, adoptions);
+    const QList<CanvasItem *> wanted = matchItems(live, widgets, fresh, ordinal, adoptions, turn);
+    if (!self) {
+        // Those on the canvas went with it; the trees not reached yet and those a container
+        // was to take are ours.
+        const QSet<CanvasItem *> gone(placed.cbegin(), placed.cend());
+        for (CanvasItem *tree : std::as_const(fresh)) {
+            if (!gone.contains(tree))
+                delete tree;
+        }
+        for (const Adoption &adoption : std::as_const(adoptions))
+            qDeleteAll(adoption.newcomers);
+        return false;
+    }
     m_restoreChanges = nullptr;
     // Trees that matching did not take (none: it met the canvas the trees were made for).
     if (!fresh.isEmpty())
@@ -708,8 +730,6 @@ bool DesignScene::restoreWidgets(const QJsonArray &widgets, QString *error, cons
     // Off the canvas in turns, deleted a share per turn: taken off in one turn, thousands held
     // the window for a good part of a second (the undo of a large paste), and many live
     // widgets take long to delete.
-    if (committed)
-        committed();
     disposeLater(gone, pace);
     if (!self) {
         // The newcomers were not on it yet.
@@ -763,12 +783,15 @@ bool DesignScene::collectFresh(const QList<CanvasItem *> &live, const QJsonArray
 
 QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, const QJsonArray &widgets,
                                             QHash<qsizetype, CanvasItem *> &fresh, qsizetype &ordinal,
-                                            QList<Adoption> &adoptions)
+                                            QList<Adoption> &adoptions, const std::function<bool()> &proceed)
 {
     LiveById byId(live);
     const QString childrenKey = QStringLiteral("children");
     QList<CanvasItem *> out;
     for (const QJsonValue &value : widgets) {
+        // The scene may go while the window turns: nothing of it is touched then.
+        if (proceed && !proceed())
+            return out;
         const QJsonObject object = value.toObject();
         const qsizetype entry = ordinal++;
         const QJsonArray children = object.value(childrenKey).toArray();
@@ -805,7 +828,9 @@ QList<CanvasItem *> DesignScene::matchItems(const QList<CanvasItem *> &live, con
                 m_restoreChanges->updated.append(item);
         }
         const QList<CanvasItem *> current = item->canvasChildren();
-        const QList<CanvasItem *> next = matchItems(current, children, fresh, ordinal, adoptions);
+        const QList<CanvasItem *> next = matchItems(current, children, fresh, ordinal, adoptions, proceed);
+        if (proceed && !proceed())
+            return out;
         const bool rearranged = !canvas::sameEntries(next, current);
         if (rearranged && m_restoreChanges)
             ++m_restoreChanges->others;

@@ -237,7 +237,8 @@ private:
     // The items for the widget objects under one parent: the live ones, paired as collectFresh
     // pairs them and given their objects, reconciled below, and for the others the tree made
     // for that very entry, taken out of `fresh`. Containers whose children change are noted in
-    // `adoptions`, children first, for adoptChildren.
+    // `adoptions`, children first, for adoptChildren. Each entry is preceded by `proceed`,
+    // where given (the window may turn there); once it answers false nothing more is touched.
     struct Adoption
     {
         vtl::CanvasItem *container = nullptr;
@@ -247,7 +248,7 @@ private:
     };
     QList<vtl::CanvasItem *> matchItems(const QList<vtl::CanvasItem *> &live, const QJsonArray &widgets,
                                         QHash<qsizetype, vtl::CanvasItem *> &fresh, qsizetype &ordinal,
-                                        QList<Adoption> &adoptions);
+                                        QList<Adoption> &adoptions, const std::function<bool()> &proceed = {});
     // The containers take their new children, a share per turn. False when the scene went
     // meanwhile (the children it had not taken yet are deleted).
     bool adoptChildren(const QList<Adoption> &adoptions, const BuildPacer &pace);

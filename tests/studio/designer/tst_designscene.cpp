@@ -13,6 +13,7 @@
 
 #include <QJsonDocument>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -617,6 +618,45 @@ private Q_SLOTS:
         QCOMPARE(scene.containerAt(QPointF(100, 100), outer), nullptr); // nor its descendants
         QCOMPARE(scene.containerAt(QPointF(-3, -3)), nullptr);          // the frame margin is not inside
         QCOMPARE(scene.containerAt(QPointF(400, 400)), nullptr);
+    }
+
+    // A restore that matches the canvas to its entry lets the window turn between entries; a
+    // scene gone in one of those turns leaves nothing of it touched, and the trees made for the
+    // entries, on the canvas or not yet, are freed (the sanitizer build sees a leak or a use).
+    void aSceneGoneWhileARestoreMatchesTakesItsTreesWithIt_data()
+    {
+        QTest::addColumn<int>("goneAt");
+        // Among g's children, while m2's and m3's trees wait in the restore's own list.
+        QTest::newRow("among the children") << 2;
+        // Past g, whose new children wait for it to take them.
+        QTest::newRow("past their container") << 6;
+    }
+    void aSceneGoneWhileARestoreMatchesTakesItsTreesWithIt()
+    {
+        QFETCH(int, goneAt);
+        const QJsonArray before = array(R"([{"id":"g","type":"GroupBox","geometry":{"x":0,"y":0,"w":300,"h":300},
+            "children":[{"id":"m1","type":"Label"},{"id":"m2","type":"Label"}]},
+            {"id":"t","type":"Label","geometry":{"x":400,"y":0}}])");
+        // m2 becomes a container of its own and a label joins g: both are made anew and wait
+        // for g to take them; a new top-level label goes onto the canvas at once.
+        const QJsonArray after = array(R"([{"id":"g","type":"GroupBox","geometry":{"x":0,"y":0,"w":300,"h":300},
+            "children":[{"id":"m1","type":"Label"},{"id":"m2","type":"GroupBox","children":[{"id":"n","type":"Label"}]},
+                        {"id":"m3","type":"Label"}]},
+            {"id":"t","type":"Label","geometry":{"x":400,"y":0}},{"id":"u","type":"Label","geometry":{"x":500,"y":0}}])");
+        auto *scene = new DesignScene;
+        QVERIFY(scene->loadProject(before));
+        const QPointer<DesignScene> alive(scene);
+        bool committed = false;
+        int turnsAfterCommit = 0;
+        const auto pace = [&](qsizetype, qsizetype) {
+            if (committed && alive && ++turnsAfterCommit == goneAt)
+                delete scene;
+            return true;
+        };
+        QString error;
+        QVERIFY(!scene->restoreWidgets(after, &error, pace, nullptr, [&] { committed = true; }));
+        QVERIFY(!alive);
+        QCOMPARE(turnsAfterCommit, goneAt);
     }
 
     void destructionSaysNothing()

@@ -1321,6 +1321,9 @@ private Q_SLOTS:
         QTest::newRow("undo of the apply") << QStringLiteral("undo");
         QTest::newRow("redo of the apply") << QStringLiteral("redo");
         QTest::newRow("paste") << QStringLiteral("paste");
+        // The labels pasted go; the page's own stay, each compared with its entry once more as
+        // the canvas is matched to the entry.
+        QTest::newRow("undo of a paste") << QStringLiteral("undo paste");
     }
     void theLastTurnsOfALongStepComeWithinASlice()
     {
@@ -1334,10 +1337,14 @@ private Q_SLOTS:
         QStringList all;
         {
             const Unstretched quick;
-            const bool applyLike = step == QLatin1String("patch") || step == QLatin1String("paste");
+            const bool applyLike = step == QLatin1String("patch") || step.contains(QLatin1String("paste"));
             QVERIFY(startOfApplyStep(*page, applyLike ? QStringLiteral("apply") : step, &patched, &before));
-            if (step == QLatin1String("paste"))
+            if (step.contains(QLatin1String("paste")))
                 putManyOnClipboard(kManyLabels);
+            if (step == QLatin1String("undo paste")) {
+                page->pasteWidgets();
+                QCOMPARE(page->currentProject().widgets.size(), patched.widgets.size() + kManyLabels + 1);
+            }
             for (const QJsonValue &widget : std::as_const(patched.widgets))
                 all << widget.toObject().value(QStringLiteral("id")).toString();
             // The step keeps the selection it starts with: all of them, as the apply left it.
@@ -1364,7 +1371,7 @@ private Q_SLOTS:
             page->applyAiProject(patched, all);
         else if (step == QLatin1String("patch"))
             page->applyAiPatch(patch, snapshot);
-        else if (step == QLatin1String("undo"))
+        else if (step == QLatin1String("undo") || step == QLatin1String("undo paste"))
             page->undoAction()->trigger();
         else if (step == QLatin1String("redo"))
             page->redoAction()->trigger();
@@ -1379,6 +1386,16 @@ private Q_SLOTS:
         QVERIFY2(heart.firstSeenMs >= kDelayMs, qPrintable(QString::number(heart.firstSeenMs)));
         QVERIFY(!progressOf(*page));
         QVERIFY(!page->isBusy());
+        if (step == QLatin1String("undo paste")) {
+            QCOMPARE(page->currentProject().widgets, before.value("widgets").toArray());
+            QCOMPARE(page->currentProject().toJson(), page->history().current().project);
+            QCOMPARE(page->history().index(), 0);
+            QVERIFY(page->redoAction()->isEnabled());
+            QVERIFY(page->view()->viewport()->updatesEnabled());
+            // The pasted labels are gone from the canvas in the turns after.
+            QTRY_COMPARE(page->scene()->items().size(), page->view()->items().size());
+            return;
+        }
         if (step == QLatin1String("paste")) {
             QCOMPARE(page->currentProject().widgets.size(), snapshot.widgets.size() + kManyLabels + 1);
             QCOMPARE(page->currentProject().toJson(), page->history().current().project);
