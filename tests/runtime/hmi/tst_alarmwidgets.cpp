@@ -1,4 +1,5 @@
 #include "hmitestkit.h"
+#include "runtime/hmi/displaytestkit.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/dialog.h"
@@ -77,6 +78,8 @@ private Q_SLOTS:
     void bannerTextAndColour_data();
     void bannerTextAndColour();
     void bannerNamesTheLatestOfTheHighestLevel();
+    void aLevelChangeRestylesNoBanner_data();
+    void aLevelChangeRestylesNoBanner();
     void actionButtonsActOnlyWhenAttached();
 
     void listIsEmptyAndInertWhileDetached();
@@ -180,6 +183,55 @@ void TstAlarmWidgets::bannerNamesTheLatestOfTheHighestLevel()
     QTest::qWait(5);
     run.set(QStringLiteral("a"), 9);
     QCOMPARE(banner.summaryLabel()->text(), QStringLiteral("2 条活动 · 2 条未确认 · 最高 3 级：First"));
+}
+
+void TstAlarmWidgets::aLevelChangeRestylesNoBanner_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "point=value", or "ack"
+    QTest::addColumn<QString>("colour");
+
+    const QStringList quiet{"a=0", "b=0", "c=0", "u=0"};
+    QTest::newRow("quiet, then level 3") << (quiet + QStringList{"a=9"}) << "#d13438";
+    QTest::newRow("1, 2, then 3") << (quiet + QStringList{"c=9", "b=9", "a=9"}) << "#d13438";
+    QTest::newRow("all acknowledged and cleared") << (quiet + QStringList{"b=9", "a=9", "ack", "a=0", "b=0"})
+                                                        << "#273549";
+    QTest::newRow("back to level 1") << (quiet + QStringList{"a=9", "ack", "a=0", "c=9"}) << "#0078d4";
+}
+
+// A page holds hundreds of banners: a change of the highest level is painted, not a new style
+// sheet each banner's label has to parse.
+void TstAlarmWidgets::aLevelChangeRestylesNoBanner()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, colour);
+    Run run;
+    AlarmBannerWidget banner(hmitest::metaOf("AlarmBanner"));
+    banner.resize(520, 40);
+    banner.attachRuntime(&run.context);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    displaytest::EventCounter restyled(banner.summaryLabel(), {QEvent::StyleChange, QEvent::Polish});
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("ack"))
+            run.data()->acknowledge(QString());
+        else
+            run.set(step.section(QLatin1Char('='), 0, 0), step.section(QLatin1Char('='), 1).toDouble());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(restyled.count, 0);
+    // The text shows in the level's colour: its strokes' cores are the colour itself.
+    const QImage shown = banner.summaryLabel()->grab().toImage();
+    const QColor wanted(colour);
+    bool found = false;
+    for (int y = 0; y < shown.height() && !found; ++y) {
+        for (int x = 0; x < shown.width() && !found; ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            found = qAbs(pixel.red() - wanted.red()) + qAbs(pixel.green() - wanted.green())
+                        + qAbs(pixel.blue() - wanted.blue())
+                    < 24;
+        }
+    }
+    QVERIFY2(found, qPrintable(QStringLiteral("no pixel of %1 in the banner's text").arg(colour)));
 }
 
 void TstAlarmWidgets::actionButtonsActOnlyWhenAttached()
