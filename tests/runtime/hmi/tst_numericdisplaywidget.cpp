@@ -402,6 +402,56 @@ private Q_SLOTS:
         QVERIFY(inkStray(*text, w->valueColor()) < 30);
     }
 
+    // A page changes thousands of displays at once: a new value of one line in the label's font
+    // lays out no display again; one that takes more lines, or a smaller font to fit, does.
+    void aValueOfOneLineLaysNoDisplayOut_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("laidOut");
+        QTest::newRow("numbers") << QJsonObject() << QVariantList{13.5, 8, 100.25, 7} << false;
+        QTest::newRow("bands") << QJsonObject{{"colorRanges", bands()}} << QVariantList{3.5, 9, 12, 3.5} << false;
+        QTest::newRow("a text of two lines") << QJsonObject() << QVariantList{QStringLiteral("up\ndown")} << true;
+        QTest::newRow("a value shrunk to fit") << QJsonObject() << QVariantList{123456789012.0} << true;
+    }
+    void aValueOfOneLineLaysNoDisplayOut()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, laidOut);
+        QWidget page;
+        page.resize(240, 160);
+        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 120));
+        w->setParent(&page);
+        w->setValueMaps(kTables);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        w->setDataState(DS::Current);
+        // What a change posts may post more: each is let run to its end.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        w->setValue(12.25, displaytest::binding());
+        settle();
+        const int lineHeight = w->valueLabel()->height();
+        displaytest::EventCounter layouts(w.get(), {QEvent::LayoutRequest});
+        for (const QVariant &value : std::as_const(values)) {
+            w->setValue(value, displaytest::binding());
+            settle();
+        }
+        QCOMPARE(w->valueLabel()->text(), w->valueText());
+        // What the layout gave the label is what its text asks for.
+        QCOMPARE(w->valueLabel()->height(), w->valueLabel()->sizeHint().height());
+        if (!laidOut) {
+            QCOMPARE(layouts.count, 0);
+            QCOMPARE(w->valueLabel()->height(), lineHeight);
+        } else {
+            QVERIFY(layouts.count > 0);
+            QVERIFY(w->valueLabel()->height() != lineHeight);
+        }
+    }
+
     // A display beside a change is repainted with it: its value text is laid out again only
     // when it changes, in the card and in the badge alike.
     void aRepaintBesideLaysOutNoText_data()
