@@ -40,6 +40,17 @@ QJsonObject enumDisplay(const QString &table)
 
 const QJsonObject kTables{{"motor", "0=停止\n1=运行|#00aa00"}};
 
+// A display of the size on a page shown around it, with the project's tables.
+std::unique_ptr<NumericDisplayWidget> displayOnPage(QWidget &page, const QJsonObject &properties, QSize size)
+{
+    page.resize(size + QSize(40, 40));
+    auto w = make<NumericDisplayWidget>("NumericDisplay", properties, size);
+    w->setParent(&page);
+    w->setValueMaps(kTables);
+    page.show();
+    return w;
+}
+
 // How far the text ink of a widget strays from the colour: antialiased text in colour c on
 // a background b lies on the line from b to c, so the worst distance of a strongly inked
 // pixel from that line is small for the right colour and large for another one. The
@@ -254,11 +265,7 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         QFETCH(QColor, darkColour);
         QWidget page;
-        page.resize(240, 80);
-        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 40));
-        w->setParent(&page);
-        w->setValueMaps(kTables);
-        page.show();
+        auto w = displayOnPage(page, properties, QSize(200, 40));
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         w->setDataState(DS::Current);
         w->setValue(value, displaytest::binding());
@@ -376,11 +383,7 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QFETCH(QList<int>, states);
         QWidget page;
-        page.resize(240, 140);
-        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 100));
-        w->setParent(&page);
-        w->setValueMaps(kTables);
-        page.show();
+        auto w = displayOnPage(page, properties, QSize(200, 100));
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         w->setDataState(DS::Current);
         w->setValue(1, displaytest::binding());
@@ -420,11 +423,7 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QFETCH(bool, laidOut);
         QWidget page;
-        page.resize(240, 160);
-        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 120));
-        w->setParent(&page);
-        w->setValueMaps(kTables);
-        page.show();
+        auto w = displayOnPage(page, properties, QSize(200, 120));
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         w->setDataState(DS::Current);
         // What a change posts may post more: each is let run to its end.
