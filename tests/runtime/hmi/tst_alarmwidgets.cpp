@@ -17,11 +17,13 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace vtl;
@@ -93,6 +95,7 @@ private Q_SLOTS:
     void refreshWithTheSameRowsLeavesTheTable();
     void aChangeRewritesOnlyWhatDiffers_data();
     void aChangeRewritesOnlyWhatDiffers();
+    void listsOutOfViewTakeAChangeOverTurns();
 
     void filterSummaryCountsActiveCriteria();
     void resetClearsCriteriaAndRefreshesOnce();
@@ -581,6 +584,62 @@ void TstAlarmWidgets::aChangeRewritesOnlyWhatDiffers()
     QVERIFY(low >= 0);
     QCOMPARE(table->currentRow(), low);
     QVERIFY(table->item(low, 2)->isSelected());
+}
+
+// A page of hundreds of lists: a change of the alarms is shown at once by the lists in view,
+// and reaches those scrolled out of view over the next turns, or at their first paint when
+// they are scrolled back before that.
+void TstAlarmWidgets::listsOutOfViewTakeAChangeOverTurns()
+{
+    Run run;
+    run.allQuiet();
+    QScrollArea area;
+    area.resize(360, 220);
+    auto *page = new QWidget;
+    page->resize(340, 10 * 300);
+    QList<AlarmListWidget *> lists;
+    for (int i = 0; i < 10; ++i) {
+        auto *list = new AlarmListWidget(hmitest::metaOf("AlarmList"), page);
+        list->setGeometry(0, i * 300, 320, 180);
+        list->setProperties({});
+        list->attachRuntime(&run.context);
+        lists.append(list);
+    }
+    area.setWidget(page);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const auto names = [](AlarmListWidget *list) {
+        return column(list->findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable")), 2);
+    };
+    const auto settle = [&lists] {
+        for (int i = 0; i < 200 && std::any_of(lists.cbegin(), lists.cend(), [](auto *l) { return l->refreshDue(); }); ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    QVERIFY(names(lists.first()).isEmpty());
+
+    run.set(QStringLiteral("a"), 9);
+    const QStringList raised{QStringLiteral("hot")};
+    QCOMPARE(names(lists.first()), raised);
+    for (int i = 1; i < lists.size(); ++i) {
+        QVERIFY2(lists.at(i)->refreshDue(), qPrintable(QString::number(i)));
+        QVERIFY(names(lists.at(i)).isEmpty());
+    }
+    settle();
+    for (AlarmListWidget *list : std::as_const(lists))
+        QCOMPARE(names(list), raised);
+
+    // Scrolled back before its turn: the list's first paint shows the change.
+    run.set(QStringLiteral("b"), 9);
+    const QStringList both{QStringLiteral("hot"), QStringLiteral("warm")};
+    QVERIFY(lists.at(7)->refreshDue());
+    area.ensureWidgetVisible(lists.at(7));
+    lists.at(7)->repaint();
+    QCOMPARE(names(lists.at(7)), both);
+    QVERIFY(lists.at(9)->refreshDue());
+    settle();
+    for (AlarmListWidget *list : std::as_const(lists))
+        QCOMPARE(names(list), both);
 }
 
 void TstAlarmWidgets::filterSummaryCountsActiveCriteria()
