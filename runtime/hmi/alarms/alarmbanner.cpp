@@ -1,13 +1,15 @@
 #include "runtime/hmi/alarms/alarmbanner.h"
 
-#include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
+#include "kit/components/kitpaint.h"
 #include "runtime/hmi/runtimecontext.h"
 #include "runtime/projectdata.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>
+#include <QPainter>
 #include <QPointer>
+#include <QStyle>
 
 namespace vtl {
 
@@ -42,12 +44,37 @@ QList<QWidget *> addAlarmActionButtons(HmiWidget *owner, QLayout *layout)
     return {acknowledgeAll, silence};
 }
 
+void AlarmBannerLabel::setLevelColors(const QColor &light, const QColor &dark)
+{
+    if (light == m_light && dark == m_dark)
+        return;
+    m_light = light;
+    m_dark = dark;
+    update();
+}
+
+void AlarmBannerLabel::paintEvent(QPaintEvent *event)
+{
+    if (!m_light.isValid()) {
+        SableQt::BodyLabel::paintEvent(event);
+        return;
+    }
+    // As the label draws plain text, in the level's colour.
+    QPainter painter(this);
+    QPalette colours = palette();
+    colours.setColor(QPalette::WindowText, SableQt::isDarkTheme() ? m_dark : m_light);
+    const int flags = int(QStyle::visualAlignment(layoutDirection(), alignment())) | (wordWrap() ? Qt::TextWordWrap : 0);
+    const int m = margin();
+    style()->drawItemText(&painter, contentsRect().adjusted(m, m, -m, -m), flags, colours, isEnabled(), text(),
+                          QPalette::WindowText);
+}
+
 AlarmBannerWidget::AlarmBannerWidget(const WidgetMeta &meta, QWidget *parent)
     : HmiWidget(meta, parent)
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(10, 6, 10, 6);
-    m_label = new SableQt::BodyLabel(this);
+    m_label = new AlarmBannerLabel(this);
     m_label->setWordWrap(true);
     m_label->setTextFormat(Qt::PlainText); // alarm texts come from the project
     layout->addWidget(m_label, 1);
@@ -107,13 +134,13 @@ void AlarmBannerWidget::updateText()
     m_label->setText(text);
 
     if (bestLevel == 0) {
-        m_label->setTextColor(QColor(QStringLiteral("#273549")), QColor(QStringLiteral("#e8edf4")));
+        m_label->setLevelColors(QColor(QStringLiteral("#273549")), QColor(QStringLiteral("#e8edf4")));
         return;
     }
     const QColor colour(bestLevel >= 3 ? QStringLiteral("#d13438")
                         : bestLevel == 2 ? QStringLiteral("#b96a00")
                                          : QStringLiteral("#0078d4"));
-    m_label->setTextColor(colour, colour.lighter(150));
+    m_label->setLevelColors(colour, colour.lighter(150));
 }
 
 } // namespace vtl

@@ -3,6 +3,7 @@
 #include "gui/dialoghelpers.h"
 #include "gui/fieldhelp.h"
 #include "gui/tablelook.h"
+#include "gui/turnpacer.h"
 #include "kit/common/sableconfig.h"
 #include "kit/common/thememanager.h"
 #include "kit/components/basic/label.h"
@@ -321,7 +322,7 @@ void AlarmListWidget::onRuntimeAttached()
 {
     persistComboBox(m_mode, QStringLiteral("mode"));
     if (ProjectData *data = runtime()->projectData()) {
-        trackConnection(connect(data, &ProjectData::alarmsChanged, this, &AlarmListWidget::refresh));
+        trackConnection(connect(data, &ProjectData::alarmsChanged, this, &AlarmListWidget::alarmsChanged));
         trackConnection(connect(data, &ProjectData::historyChanged, this, [this] {
             if (isHistoryMode())
                 refresh();
@@ -367,8 +368,57 @@ void AlarmListWidget::addRow(const QDateTime &time, int level, const QString &id
     writeRow(row, time, level, id, stateText, text, key);
 }
 
+namespace {
+
+// Whether any of the widget lies within its window, through every parent's bounds (a scroll
+// area's viewport among them): a list scrolled away shows nothing of a change until it is back.
+bool inItsWindow(const QWidget *widget)
+{
+    QRect area = widget->rect();
+    for (const QWidget *w = widget; !w->isWindow() && w->parentWidget(); w = w->parentWidget()) {
+        area = area.translated(w->pos()) & w->parentWidget()->rect();
+        if (area.isEmpty())
+            return false;
+    }
+    return true;
+}
+
+// The lists out of view a change reached, refreshed in the order it reached them, a few
+// milliseconds of them a turn: a page of hundreds laid them all out in the change's turn.
+void paceListRefresh(AlarmListWidget *list)
+{
+    static auto *pacer = makeTurnPacer<AlarmListWidget>(0, 8, [](AlarmListWidget *due) {
+        if (due->refreshDue())
+            due->refresh();
+    });
+    pacer->add(list);
+}
+
+} // namespace
+
+void AlarmListWidget::alarmsChanged()
+{
+    if (m_refreshDue)
+        return;
+    if (isVisible() && !inItsWindow(this)) {
+        m_refreshDue = true;
+        paceListRefresh(this);
+        return;
+    }
+    refresh();
+}
+
+void AlarmListWidget::paintEvent(QPaintEvent *event)
+{
+    // Scrolled back into view before its turn: its rows are brought up to date before they show.
+    if (m_refreshDue)
+        refresh();
+    HmiWidget::paintEvent(event);
+}
+
 void AlarmListWidget::refresh()
 {
+    m_refreshDue = false;
     QString selectedKey;
     if (const QTableWidgetItem *current = m_table->item(m_table->currentRow(), kNameColumn);
         current && current->isSelected())

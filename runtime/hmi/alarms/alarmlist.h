@@ -44,6 +44,11 @@ public:
     ~AlarmListWidget() override;
 
     void refresh();
+    // A change of the alarms: refreshed at once while the list shows in its window, and over
+    // the next turns, a share of the page's lists a turn, while it is scrolled out of view.
+    void alarmsChanged();
+    // Whether a change waits for its turn.
+    bool refreshDue() const { return m_refreshDue; }
     bool matchesFilter(const QString &id, const QString &text, int level, const QDateTime &time,
                        const QDateTime &rangeStart, const QDateTime &rangeEnd, const AlarmState *state,
                        const QString &event) const;
@@ -74,6 +79,7 @@ protected:
     void onRuntimeAttached() override;
     void onRuntimeDetached() override;
     void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     void fitInitialColumns();
@@ -110,6 +116,7 @@ private:
     DateTimeInput *m_to = nullptr;
     SableQt::BodyLabel *m_timeProblem = nullptr;
     QTimer *m_refreshTimer = nullptr;
+    bool m_refreshDue = false;
     bool m_userSized[5] = {false, false, false, false, false};
     bool m_sizingColumns = false;
     QHash<QString, int> m_advances;

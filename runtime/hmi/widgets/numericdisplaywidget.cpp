@@ -64,6 +64,80 @@ private:
     SableQt::LaidOutText m_line;
 };
 
+// The value label's place in the display's layout. A page holds thousands of displays whose
+// values change together: a new value of one line in the label's own font changes nothing the
+// layout asks of the label (its width is ignored; its height is the font's line), so the
+// label's request to lay out again stops here, and the display is laid out again only when the
+// label's font, its bounds, or a text that may take more lines or another font's height, do.
+class NumericValueSlot : public QWidget
+{
+public:
+    NumericValueSlot(NumericValueLabel *label, QWidget *parent)
+        : QWidget(parent)
+        , m_label(label)
+    {
+        label->setParent(this);
+        setSizePolicy(label->sizePolicy());
+        m_shape = shape();
+    }
+
+    QSize sizeHint() const override { return m_label->sizeHint(); }
+    QSize minimumSizeHint() const override
+    {
+        return m_label->minimumSizeHint().expandedTo(m_label->minimumSize()).boundedTo(m_label->maximumSize());
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            const Shape now = shape();
+            if (!(now == m_shape) || !now.plainLine) {
+                m_shape = now;
+                updateGeometry();
+            }
+            return true;
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent *) override { m_label->setGeometry(rect()); }
+
+private:
+    struct Shape
+    {
+        QFont font;
+        QSize minimum;
+        QSize maximum;
+        QMargins margins;
+        int margin = 0;
+        bool plainLine = false;
+        bool operator==(const Shape &other) const
+        {
+            return font == other.font && minimum == other.minimum && maximum == other.maximum
+                   && margins == other.margins && margin == other.margin && plainLine == other.plainLine;
+        }
+    };
+    // One line of text drawn in the label's font alone, whose height is the font's.
+    Shape shape() const
+    {
+        const QString text = m_label->text();
+        bool plainLine = !text.isEmpty();
+        const QFontMetrics metrics(m_label->font());
+        for (const QChar c : text) {
+            if (c.isSurrogate() || c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar::LineSeparator
+                || c == QChar::ParagraphSeparator || !metrics.inFont(c)) {
+                plainLine = false;
+                break;
+            }
+        }
+        return Shape{m_label->font(),           m_label->minimumSize(), m_label->maximumSize(),
+                     m_label->contentsMargins(), m_label->margin(),      plainLine};
+    }
+
+    NumericValueLabel *m_label;
+    Shape m_shape;
+};
+
 // The value as a status badge, its text painted in a colour per theme, for the same reason.
 class NumericBadge : public SableQt::InfoBadge
 {
@@ -106,6 +180,7 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     m_valueLabel = new NumericValueLabel(this);
     m_valueLabel->setObjectName(QStringLiteral("numericDisplayValue"));
     m_valueLabel->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    m_valueSlot = new NumericValueSlot(m_valueLabel, this);
     m_badge = new NumericBadge(this);
     m_badge->setObjectName(QStringLiteral("numericDisplayBadge"));
     m_badge->setMargin(3);
@@ -135,7 +210,7 @@ NumericDisplayWidget::NumericDisplayWidget(const WidgetMeta &meta, QWidget *pare
     m_layout->setContentsMargins(8, 4, 8, 4);
     m_layout->addStretch();
     m_layout->addWidget(m_titleLabel);
-    m_layout->addWidget(m_valueLabel);
+    m_layout->addWidget(m_valueSlot);
     m_layout->addWidget(m_badge);
     m_layout->addWidget(m_unitLabel);
     m_layout->addWidget(m_thresholdsLabel);
@@ -168,6 +243,7 @@ void NumericDisplayWidget::applyProperties()
     m_titleLabel->setText(title);
     m_titleLabel->setVisible(!badgeStyle || !title.isEmpty());
     m_valueLabel->setVisible(!badgeStyle);
+    m_valueSlot->setVisible(!badgeStyle);
     m_badge->setVisible(badgeStyle);
 
     const QString unit = shownStringProperty(QStringLiteral("unit"));

@@ -16,6 +16,7 @@ namespace vtl {
 
 class NumericBadge;
 class NumericValueLabel;
+class NumericValueSlot;
 
 // "NumericDisplay": a card with title, value and unit ("数值"), or a coloured status badge
 // ("状态徽标"); numbers are formatted and coloured by ranges, or mapped to state texts.
@@ -58,6 +59,7 @@ private:
     QBoxLayout *m_layout = nullptr;
     SableQt::CaptionLabel *m_titleLabel = nullptr;
     NumericValueLabel *m_valueLabel = nullptr;
+    NumericValueSlot *m_valueSlot = nullptr;
     NumericBadge *m_badge = nullptr;
     SableQt::CaptionLabel *m_unitLabel = nullptr;
     SableQt::CaptionLabel *m_thresholdsLabel = nullptr;

@@ -17,7 +17,10 @@
 #include <QObject>
 #include <QSize>
 #include <QStringList>
+#include <algorithm>
+#include <initializer_list>
 #include <memory>
+#include <vector>
 
 namespace displaytest {
 
@@ -50,6 +53,27 @@ public:
             ++paints;
         return false;
     }
+};
+
+// Counts the events of the given types a widget receives.
+class EventCounter : public QObject
+{
+public:
+    EventCounter(QObject *watched, std::initializer_list<QEvent::Type> types)
+        : m_types(types)
+    {
+        watched->installEventFilter(this);
+    }
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (std::find(m_types.cbegin(), m_types.cend(), event->type()) != m_types.cend())
+            ++count;
+        return false;
+    }
+
+private:
+    std::vector<QEvent::Type> m_types;
 };
 
 // The texts of a connection card's visible rows, without its title, status and detail.

@@ -1,4 +1,5 @@
 #include "hmitestkit.h"
+#include "runtime/hmi/displaytestkit.h"
 #include "kit/components/basic/label.h"
 #include "kit/components/buttons/button.h"
 #include "kit/components/dialogs/dialog.h"
@@ -16,11 +17,13 @@
 #include <QHeaderView>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QScrollArea>
 #include <QSet>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <memory>
 
 using namespace vtl;
@@ -77,6 +80,8 @@ private Q_SLOTS:
     void bannerTextAndColour_data();
     void bannerTextAndColour();
     void bannerNamesTheLatestOfTheHighestLevel();
+    void aLevelChangeRestylesNoBanner_data();
+    void aLevelChangeRestylesNoBanner();
     void actionButtonsActOnlyWhenAttached();
 
     void listIsEmptyAndInertWhileDetached();
@@ -90,6 +95,7 @@ private Q_SLOTS:
     void refreshWithTheSameRowsLeavesTheTable();
     void aChangeRewritesOnlyWhatDiffers_data();
     void aChangeRewritesOnlyWhatDiffers();
+    void listsOutOfViewTakeAChangeOverTurns();
 
     void filterSummaryCountsActiveCriteria();
     void resetClearsCriteriaAndRefreshesOnce();
@@ -180,6 +186,55 @@ void TstAlarmWidgets::bannerNamesTheLatestOfTheHighestLevel()
     QTest::qWait(5);
     run.set(QStringLiteral("a"), 9);
     QCOMPARE(banner.summaryLabel()->text(), QStringLiteral("2 条活动 · 2 条未确认 · 最高 3 级：First"));
+}
+
+void TstAlarmWidgets::aLevelChangeRestylesNoBanner_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "point=value", or "ack"
+    QTest::addColumn<QString>("colour");
+
+    const QStringList quiet{"a=0", "b=0", "c=0", "u=0"};
+    QTest::newRow("quiet, then level 3") << (quiet + QStringList{"a=9"}) << "#d13438";
+    QTest::newRow("1, 2, then 3") << (quiet + QStringList{"c=9", "b=9", "a=9"}) << "#d13438";
+    QTest::newRow("all acknowledged and cleared") << (quiet + QStringList{"b=9", "a=9", "ack", "a=0", "b=0"})
+                                                        << "#273549";
+    QTest::newRow("back to level 1") << (quiet + QStringList{"a=9", "ack", "a=0", "c=9"}) << "#0078d4";
+}
+
+// A page holds hundreds of banners: a change of the highest level is painted, not a new style
+// sheet each banner's label has to parse.
+void TstAlarmWidgets::aLevelChangeRestylesNoBanner()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QString, colour);
+    Run run;
+    AlarmBannerWidget banner(hmitest::metaOf("AlarmBanner"));
+    banner.resize(520, 40);
+    banner.attachRuntime(&run.context);
+    banner.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&banner));
+    displaytest::EventCounter restyled(banner.summaryLabel(), {QEvent::StyleChange, QEvent::Polish});
+    for (const QString &step : std::as_const(steps)) {
+        if (step == QLatin1String("ack"))
+            run.data()->acknowledge(QString());
+        else
+            run.set(step.section(QLatin1Char('='), 0, 0), step.section(QLatin1Char('='), 1).toDouble());
+        QCoreApplication::processEvents();
+    }
+    QCOMPARE(restyled.count, 0);
+    // The text shows in the level's colour: its strokes' cores are the colour itself.
+    const QImage shown = banner.summaryLabel()->grab().toImage();
+    const QColor wanted(colour);
+    bool found = false;
+    for (int y = 0; y < shown.height() && !found; ++y) {
+        for (int x = 0; x < shown.width() && !found; ++x) {
+            const QColor pixel = shown.pixelColor(x, y);
+            found = qAbs(pixel.red() - wanted.red()) + qAbs(pixel.green() - wanted.green())
+                        + qAbs(pixel.blue() - wanted.blue())
+                    < 24;
+        }
+    }
+    QVERIFY2(found, qPrintable(QStringLiteral("no pixel of %1 in the banner's text").arg(colour)));
 }
 
 void TstAlarmWidgets::actionButtonsActOnlyWhenAttached()
@@ -529,6 +584,62 @@ void TstAlarmWidgets::aChangeRewritesOnlyWhatDiffers()
     QVERIFY(low >= 0);
     QCOMPARE(table->currentRow(), low);
     QVERIFY(table->item(low, 2)->isSelected());
+}
+
+// A page of hundreds of lists: a change of the alarms is shown at once by the lists in view,
+// and reaches those scrolled out of view over the next turns, or at their first paint when
+// they are scrolled back before that.
+void TstAlarmWidgets::listsOutOfViewTakeAChangeOverTurns()
+{
+    Run run;
+    run.allQuiet();
+    QScrollArea area;
+    area.resize(360, 220);
+    auto *page = new QWidget;
+    page->resize(340, 10 * 300);
+    QList<AlarmListWidget *> lists;
+    for (int i = 0; i < 10; ++i) {
+        auto *list = new AlarmListWidget(hmitest::metaOf("AlarmList"), page);
+        list->setGeometry(0, i * 300, 320, 180);
+        list->setProperties({});
+        list->attachRuntime(&run.context);
+        lists.append(list);
+    }
+    area.setWidget(page);
+    area.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    const auto names = [](AlarmListWidget *list) {
+        return column(list->findChild<SableQt::TableWidget *>(QStringLiteral("alarmTable")), 2);
+    };
+    const auto settle = [&lists] {
+        for (int i = 0; i < 200 && std::any_of(lists.cbegin(), lists.cend(), [](auto *l) { return l->refreshDue(); }); ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    QVERIFY(names(lists.first()).isEmpty());
+
+    run.set(QStringLiteral("a"), 9);
+    const QStringList raised{QStringLiteral("hot")};
+    QCOMPARE(names(lists.first()), raised);
+    for (int i = 1; i < lists.size(); ++i) {
+        QVERIFY2(lists.at(i)->refreshDue(), qPrintable(QString::number(i)));
+        QVERIFY(names(lists.at(i)).isEmpty());
+    }
+    settle();
+    for (AlarmListWidget *list : std::as_const(lists))
+        QCOMPARE(names(list), raised);
+
+    // Scrolled back before its turn: the list's first paint shows the change.
+    run.set(QStringLiteral("b"), 9);
+    const QStringList both{QStringLiteral("hot"), QStringLiteral("warm")};
+    QVERIFY(lists.at(7)->refreshDue());
+    area.ensureWidgetVisible(lists.at(7));
+    lists.at(7)->repaint();
+    QCOMPARE(names(lists.at(7)), both);
+    QVERIFY(lists.at(9)->refreshDue());
+    settle();
+    for (AlarmListWidget *list : std::as_const(lists))
+        QCOMPARE(names(list), both);
 }
 
 void TstAlarmWidgets::filterSummaryCountsActiveCriteria()

@@ -40,6 +40,17 @@ QJsonObject enumDisplay(const QString &table)
 
 const QJsonObject kTables{{"motor", "0=停止\n1=运行|#00aa00"}};
 
+// A display of the size on a page shown around it, with the project's tables.
+std::unique_ptr<NumericDisplayWidget> displayOnPage(QWidget &page, const QJsonObject &properties, QSize size)
+{
+    page.resize(size + QSize(40, 40));
+    auto w = make<NumericDisplayWidget>("NumericDisplay", properties, size);
+    w->setParent(&page);
+    w->setValueMaps(kTables);
+    page.show();
+    return w;
+}
+
 // How far the text ink of a widget strays from the colour: antialiased text in colour c on
 // a background b lies on the line from b to c, so the worst distance of a strongly inked
 // pixel from that line is small for the right colour and large for another one. The
@@ -254,11 +265,7 @@ private Q_SLOTS:
         QFETCH(QColor, colour);
         QFETCH(QColor, darkColour);
         QWidget page;
-        page.resize(240, 80);
-        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 40));
-        w->setParent(&page);
-        w->setValueMaps(kTables);
-        page.show();
+        auto w = displayOnPage(page, properties, QSize(200, 40));
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         w->setDataState(DS::Current);
         w->setValue(value, displaytest::binding());
@@ -376,11 +383,7 @@ private Q_SLOTS:
         QFETCH(QVariantList, values);
         QFETCH(QList<int>, states);
         QWidget page;
-        page.resize(240, 140);
-        auto w = make<NumericDisplayWidget>("NumericDisplay", properties, QSize(200, 100));
-        w->setParent(&page);
-        w->setValueMaps(kTables);
-        page.show();
+        auto w = displayOnPage(page, properties, QSize(200, 100));
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         w->setDataState(DS::Current);
         w->setValue(1, displaytest::binding());
@@ -400,6 +403,52 @@ private Q_SLOTS:
         const bool badgeStyle = properties.value("displayStyle").toString() == QStringLiteral("状态徽标");
         QWidget *text = badgeStyle ? static_cast<QWidget *>(w->badge()) : static_cast<QWidget *>(w->valueLabel());
         QVERIFY(inkStray(*text, w->valueColor()) < 30);
+    }
+
+    // A page changes thousands of displays at once: a new value of one line in the label's font
+    // lays out no display again; one that takes more lines, or a smaller font to fit, does.
+    void aValueOfOneLineLaysNoDisplayOut_data()
+    {
+        QTest::addColumn<QJsonObject>("properties");
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<bool>("laidOut");
+        QTest::newRow("numbers") << QJsonObject() << QVariantList{13.5, 8, 100.25, 7} << false;
+        QTest::newRow("bands") << QJsonObject{{"colorRanges", bands()}} << QVariantList{3.5, 9, 12, 3.5} << false;
+        QTest::newRow("a text of two lines") << QJsonObject() << QVariantList{QStringLiteral("up\ndown")} << true;
+        QTest::newRow("a value shrunk to fit") << QJsonObject() << QVariantList{123456789012.0} << true;
+    }
+    void aValueOfOneLineLaysNoDisplayOut()
+    {
+        QFETCH(QJsonObject, properties);
+        QFETCH(QVariantList, values);
+        QFETCH(bool, laidOut);
+        QWidget page;
+        auto w = displayOnPage(page, properties, QSize(200, 120));
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        w->setDataState(DS::Current);
+        // What a change posts may post more: each is let run to its end.
+        const auto settle = [] {
+            for (int i = 0; i < 3; ++i)
+                QCoreApplication::processEvents();
+        };
+        w->setValue(12.25, displaytest::binding());
+        settle();
+        const int lineHeight = w->valueLabel()->height();
+        displaytest::EventCounter layouts(w.get(), {QEvent::LayoutRequest});
+        for (const QVariant &value : std::as_const(values)) {
+            w->setValue(value, displaytest::binding());
+            settle();
+        }
+        QCOMPARE(w->valueLabel()->text(), w->valueText());
+        // What the layout gave the label is what its text asks for.
+        QCOMPARE(w->valueLabel()->height(), w->valueLabel()->sizeHint().height());
+        if (!laidOut) {
+            QCOMPARE(layouts.count, 0);
+            QCOMPARE(w->valueLabel()->height(), lineHeight);
+        } else {
+            QVERIFY(layouts.count > 0);
+            QVERIFY(w->valueLabel()->height() != lineHeight);
+        }
     }
 
     // A display beside a change is repainted with it: its value text is laid out again only
