@@ -1,6 +1,7 @@
 #include "core/common/heaptrim.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 
 #if defined(__GLIBC__)
@@ -19,6 +20,20 @@ bool releaseFreedMemory(std::size_t heldFreeBytes)
 #else
     (void)heldFreeBytes;
     return false;
+#endif
+}
+
+void sortFreedBlocks()
+{
+#if defined(__GLIBC__)
+    // Past the sizes the per-thread caches and the exact lists of small blocks serve, so that
+    // glibc looks through what waits to be sorted. A freed block that fits a request exactly
+    // ends the sorting there, so two of odd sizes, the second for what the first left. Through
+    // a volatile pointer: a block made and freed unseen is otherwise left out by the compiler.
+    for (const std::size_t bytes : {std::size_t(1496), std::size_t(2776)}) {
+        void *volatile block = std::malloc(bytes);
+        std::free(block);
+    }
 #endif
 }
 

@@ -10,6 +10,15 @@ namespace vtl {
 // of it touched. True when it trimmed; always false where the allocator cannot be asked.
 bool releaseFreedMemory(std::size_t heldFreeBytes);
 
+// Has the allocator sort what was freed since it last did into its lists of free blocks by
+// size, at most as many blocks as one request sorts (glibc: 10,000). glibc leaves each freed
+// block on one list until a request its caches cannot serve sorts them, and on a heap that
+// holds many free blocks of many sizes each block sorted walks the sizes of its list: a large
+// page freed and left there held whichever allocation came next, in any widget, for up to
+// seconds. Asked after each small piece of a large free, the sorting is paid there, a piece at
+// a time. Nothing where the allocator cannot be asked.
+void sortFreedBlocks();
+
 // Maps every block of at least thresholdBytes apart from the heap, so that it goes back to the
 // system when freed. glibc otherwise raises its threshold to the size of the largest such block
 // freed, and from then on a painter's frame-sized scratch pictures come from the heap: each

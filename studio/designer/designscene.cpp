@@ -102,6 +102,9 @@ QString textOf(const QJsonValue &value)
 DesignScene::DesignScene(QObject *parent)
     : QGraphicsScene(parent)
 {
+    // A child, by name: what each share leaves is looked at right after it.
+    m_disposal.setParent(this);
+    m_disposal.setObjectName(QStringLiteral("disposalTimer"));
     m_disposal.setInterval(0);
     connect(&m_disposal, &QTimer::timeout, this, &DesignScene::disposeShare);
     // First, so that the previews are current before anyone else hears of a change.
@@ -505,6 +508,9 @@ void DesignScene::disposeShare()
         appendTree(tree, items);
         m_freedSinceTrim += items.size();
         delete tree;
+        // Sorted by the allocator here, within the share, or whichever allocation came next
+        // (any widget's, in any turn) sorted the blocks of many trees at once.
+        sortFreedBlocks();
     }
     if (m_disposed.isEmpty()) {
         m_disposal.stop();
@@ -516,6 +522,9 @@ void DesignScene::disposeShare()
             m_freedSinceTrim = 0;
             LongTask::spendHeapTrimCost();
             releaseFreedMemory(32u * 1024 * 1024);
+            // The hand-back gathers the small freed blocks kept aside for reuse onto the list
+            // that waits to be sorted.
+            sortFreedBlocks();
         }
     }
 }

@@ -7,6 +7,8 @@
 
 #include <malloc.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -59,6 +61,36 @@ inline bool largeBlockMadeAgainIsMappedApart(std::size_t bytes = 4 * 1024 * 1024
     const bool apart = mallinfo2().hblkhd >= mappedBefore + bytes;
     std::free(second);
     return apart;
+}
+
+// How many freed blocks wait in the main thread's heap for glibc to sort them into its lists by
+// size (the next request its caches cannot serve sorts up to 10,000); -1 where it cannot be
+// read. Walks the whole heap.
+inline long long freedBlocksUnsorted()
+{
+    // malloc_info writes every arena, the main thread's first ("<heap nr=\"0\">"), each with
+    // its "<unsorted ... count=\"N\"/>" line. The stream and its buffer are made once, at the
+    // first count: a request made on the way would sort what is being counted.
+    static char text[1 << 18];
+    static char buffer[1 << 12];
+    static FILE *const stream = [] {
+        FILE *opened = fmemopen(text, sizeof text - 1, "w");
+        if (opened)
+            setvbuf(opened, buffer, _IOFBF, sizeof buffer);
+        return opened;
+    }();
+    if (!stream)
+        return -1;
+    std::rewind(stream);
+    malloc_info(0, stream);
+    std::fflush(stream);
+    text[std::min<long>(std::max<long>(std::ftell(stream), 0), long(sizeof text - 1))] = '\0';
+    const char *heap = std::strstr(text, "<heap nr=\"0\">");
+    const char *unsorted = heap ? std::strstr(heap, "<unsorted ") : nullptr;
+    const char *count = unsorted ? std::strstr(unsorted, "count=\"") : nullptr;
+    if (!count)
+        return -1;
+    return std::strtoll(count + 7, nullptr, 10);
 }
 
 // The process's resident anonymous memory in MB; -1 where it cannot be read.

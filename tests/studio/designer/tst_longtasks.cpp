@@ -36,6 +36,7 @@
 #include <functional>
 #include <memory>
 
+#include "tests/common/freedmemory.h"
 #include "tests/common/longtaskwatch.h"
 #include "tests/common/threadclock.h"
 #include "tests/common/sanitized.h"
@@ -57,6 +58,9 @@ constexpr int kHandOverBoundMs = 1000;
 // Labels whose making outlasts the delay several times over on any machine: each step of a
 // task is stretched to at least kStepMs, so how fast the machine makes a label does not count.
 constexpr int kManyLabels = 600;
+// Freed blocks left for the allocator to sort after a share: a share of labels freed leaves
+// thousands when nothing sorts them.
+constexpr long long kFewUnsorted = 100;
 constexpr int kStepMs = 1;
 // The CPU each widget made, or each tree put on the canvas, costs where a test asks: many labels
 // made or put there in one turn hold the window beyond any bound on any machine.
@@ -243,6 +247,33 @@ struct Unstretched
 {
     Unstretched() { LongTask::setMinimumStepMsForTests(0); }
     ~Unstretched() { LongTask::setMinimumStepMsForTests(kStepMs); }
+};
+
+// The most freed blocks found waiting for the allocator to sort them right after each share
+// of the designer's disposal, in the share's own turn: left unsorted, they were sorted by
+// whichever allocation came next.
+struct UnsortedAfterShares
+{
+    long long most = 0;
+    int counted = 0;
+
+    QTimer *disposal = nullptr;
+
+    bool watch(const DesignScene *scene)
+    {
+        disposal = scene->findChild<QTimer *>(QStringLiteral("disposalTimer"));
+        if (!disposal)
+            return false;
+        // After the scene's own slot: connected later.
+        QObject::connect(disposal, &QTimer::timeout, [this] {
+            const long long unsorted = vtltest::freedBlocksUnsorted();
+            if (unsorted >= 0) {
+                most = std::max(most, unsorted);
+                ++counted;
+            }
+        });
+        return true;
+    }
 };
 
 // The memory the machine is said to have left, for the length of a test.
@@ -1416,6 +1447,54 @@ private Q_SLOTS:
         QCOMPARE(page->undoAction()->isEnabled(), !undone);
         QCOMPARE(page->redoAction()->isEnabled(), undone);
         QVERIFY(page->view()->viewport()->updatesEnabled());
+    }
+
+    // A page of many widgets freed a share per turn. glibc leaves each freed block on one list
+    // until a request sorts the list's blocks into lists by size, each sort walking the sizes
+    // its list holds; the blocks a share freed were sorted by whichever allocation came next, and
+    // on a page of 10,000 a single widget's style change took up to seconds doing it.
+    void aFreedPageLeavesNothingToSort_data()
+    {
+        QTest::addColumn<QString>("step");
+        QTest::newRow("another page opened") << QStringLiteral("open");
+        QTest::newRow("undo of an apply") << QStringLiteral("undo");
+        QTest::newRow("redo of an apply") << QStringLiteral("redo");
+    }
+    void aFreedPageLeavesNothingToSort()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("only glibc's allocator can be asked");
+#endif
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator keeps freed memory aside");
+        QFETCH(QString, step);
+        auto page = pageWith(projectWith(kLabels));
+        QVERIFY(page);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        const Unstretched quick;
+        Project patched;
+        QJsonObject before;
+        QVERIFY(startOfApplyStep(*page, step == QLatin1String("open") ? QStringLiteral("apply") : step, &patched,
+                                 &before));
+        UnsortedAfterShares unsorted;
+        QVERIFY(unsorted.watch(page->scene()));
+        // What the steps before freed goes first.
+        QTRY_VERIFY_WITH_TIMEOUT(!unsorted.disposal->isActive(), 60000);
+        unsorted.most = 0;
+        unsorted.counted = 0;
+        if (step == QLatin1String("open")) {
+            Project other = page->currentProject();
+            other.widgets = manyLabels(3);
+            QVERIFY(page->loadProject(other));
+        } else if (step == QLatin1String("undo")) {
+            page->undoAction()->trigger();
+        } else {
+            page->redoAction()->trigger();
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unsorted.counted > 0 && !unsorted.disposal->isActive(), 60000);
+
+        QVERIFY2(unsorted.most <= kFewUnsorted, qPrintable(QString::number(unsorted.most)));
     }
 
     // An undo or redo that moves one widget of a large page frees that one widget: handing
