@@ -3,6 +3,7 @@
 #include "core/binding/bindingspec.h"
 #include "core/catalog/widgetmeta.h"
 #include "core/catalog/widgetsemantics.h"
+#include "core/common/heaptrim.h"
 #include "core/project/connectionrouting.h"
 #include "core/project/project.h"
 #include "core/project/widgetwalk.h"
@@ -493,6 +494,9 @@ bool RuntimeSurface::retireOne(qsizetype &freed)
     if (m_retired.isEmpty())
         return false;
     delete m_retired.takeLast().data();
+    // Sorted by the allocator here, a widget at a time, or whichever allocation came next (any
+    // widget's, in any turn) sorted what many widgets left at once.
+    sortFreedBlocks();
     ++freed;
     return true;
 }

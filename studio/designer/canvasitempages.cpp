@@ -4,6 +4,7 @@
 
 #include "core/catalog/tabnames.h"
 #include "core/catalog/widgetmeta.h"
+#include "core/common/heaptrim.h"
 #include "gui/longtask.h"
 #include "runtime/hmi/hmiwidget.h"
 #include "studio/designer/canvasitemshared.h"
@@ -208,6 +209,8 @@ bool CanvasItem::replaceChildren(const QList<CanvasItem *> &children,
     m_children = kept;
     for (CanvasItem *child : std::as_const(leaving)) {
         delete child;
+        // Sorted by the allocator a child at a time, as the scene's disposal does.
+        sortFreedBlocks();
         if (adopted && (!adopted(nullptr) || !self))
             return false;
     }

@@ -86,9 +86,15 @@ inline long long freedBlocksUnsorted()
     std::fflush(stream);
     text[std::min<long>(std::max<long>(std::ftell(stream), 0), long(sizeof text - 1))] = '\0';
     const char *heap = std::strstr(text, "<heap nr=\"0\">");
-    const char *unsorted = heap ? std::strstr(heap, "<unsorted ") : nullptr;
-    const char *count = unsorted ? std::strstr(unsorted, "count=\"") : nullptr;
-    if (!count)
+    const char *end = heap ? std::strstr(heap, "</heap>") : nullptr;
+    if (!end)
+        return -1;
+    // The line is written only where some wait; a later heap's is not this one's.
+    const char *unsorted = std::strstr(heap, "<unsorted ");
+    if (!unsorted || unsorted > end)
+        return 0;
+    const char *count = std::strstr(unsorted, "count=\"");
+    if (!count || count > end)
         return -1;
     return std::strtoll(count + 7, nullptr, 10);
 }

@@ -19,6 +19,8 @@
 #include <QTimer>
 
 #include "kit/kittest.h"
+#include "tests/common/freedmemory.h"
+#include "tests/common/sanitized.h"
 #include "runtime/hmi/hmitestkit.h"
 #include "runtime/hubtestkit.h"
 
@@ -367,6 +369,37 @@ private Q_SLOTS:
         QVERIFY(surface.widgets().isEmpty());
         QVERIFY(surface.findChildren<HmiWidget *>().isEmpty());
         QVERIFY(!context->isActive());
+    }
+
+    // A stopped page's widgets are freed a share per turn. glibc leaves each freed block on one
+    // list until a request sorts that list into lists by size, each block walking the sizes its
+    // list holds: the blocks of a page freed unsorted were sorted by whichever allocation came
+    // next, in any widget, and on a large page that took a single turn up to seconds.
+    void aRetiredPageLeavesNothingToSort()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("only glibc's allocator can be asked");
+#endif
+        if (vtltest::kSanitized)
+            QSKIP("a sanitizer's allocator keeps freed memory aside");
+        RuntimeSurface surface;
+        QJsonArray widgets;
+        for (int i = 0; i < 300; ++i)
+            widgets.append(widgetObject("TabWidget", QStringLiteral("t%1").arg(i), QRect((i % 20) * 30, (i / 20) * 30, 28, 28)));
+        QVERIFY(surface.loadPage(projectOf(widgets), false));
+        surface.clearAndRetire();
+        QVERIFY(vtltest::freedBlocksUnsorted() >= 0);
+        long long most = 0;
+        qsizetype freedSeen = 0;
+        QVERIFY(surface.freeRetired([&](qsizetype freed, qsizetype) {
+            // Read between two pieces, with nothing allocated since the last one.
+            most = std::max(most, vtltest::freedBlocksUnsorted());
+            freedSeen = freed;
+            return true;
+        }));
+        QCOMPARE(surface.retiredCount(), 0);
+        QVERIFY(freedSeen >= 300);
+        QVERIFY2(most <= 100, qPrintable(QString::number(most)));
     }
 
     void loadingTwiceLeavesOneSet()
