@@ -314,8 +314,8 @@ QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRect
     // The y range shown follows the x range while it is automatic.
     if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
         return rect();
-    // With the axis lines on the area's edges, and a unit to spare for the glyphs' edges.
-    QRegion region(plotArea().toAlignedRect().adjusted(-1, -1, 1, 1));
+    // The labels with a unit to spare for the glyphs' edges.
+    QRegion region(dataArea());
     const QRectF labels = labelsBefore | axisLabelBounds(axis);
     if (!labels.isEmpty())
         region += labels.toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -337,7 +337,12 @@ QRect RealtimePlotWidget::sampleRepaintRect() const
 {
     if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
         return rect();
-    return plotArea().toAlignedRect() & rect();
+    return dataArea();
+}
+
+QRect RealtimePlotWidget::dataArea() const
+{
+    return plotArea().toAlignedRect().adjusted(1, 1, -1, -1) & rect();
 }
 
 bool RealtimePlotWidget::appendToSeries(int seriesIndex, double x, double y, bool bump)

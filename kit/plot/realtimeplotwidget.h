@@ -158,6 +158,10 @@ protected:
     void repaintPart(const QRegion &region);
     // The rounded panel's colour in the effective theme.
     QColor panelColor() const;
+    // The plot area within its frame line, where the grid and the curves are drawn, clipped:
+    // all that samples and ranges change there. The frame and the axis lines stay as they are,
+    // and a widget lying over them, as over a plot on a scaled page, shares pixels with them.
+    QRect dataArea() const;
 
 private:
     class Canvas;
@@ -168,8 +172,8 @@ private:
     bool appendToSeries(int seriesIndex, double x, double y, bool bump);
     int appendValues(int seriesIndex, const QList<qreal> &values);
     void scheduleRepaint();
-    // What new samples repaint: the plot area while nothing outside it follows them (ranges of
-    // their own, no value tags, legend or crosshair box), else the whole widget. On a scaled
+    // What new samples repaint: the plot area's inside while nothing outside it follows them
+    // (ranges of their own, no value tags, legend or crosshair box), else the whole widget. On a scaled
     // page a repaint of the whole widget reaches the pixels of whatever lies beside it.
     QRect sampleRepaintRect() const;
     // Where the paint puts the labels of one axis for the ranges as they are set.
@@ -179,8 +183,9 @@ private:
     double axisLabelHeight() const;
     // The kept label widths and height belong to the font they were measured in.
     void followLabelFont() const;
-    // What a new range of one axis repaints: the plot area and that axis's labels, before and
-    // after, while nothing else outside the area follows the range; else the whole widget.
+    // What a new range of one axis repaints: the plot area's inside and that axis's labels,
+    // before and after, while nothing else outside the area follows the range; else the whole
+    // widget.
     QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
     PlotRanges shownRanges() const;
     void drawLegend(QPainter &painter, const QRectF &plot);

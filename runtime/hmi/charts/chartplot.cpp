@@ -76,8 +76,9 @@ void ChartPlot::fitToData()
         m_applyingFit = false;
         m_fitRange = {xMinimum(), xMaximum(), yMinimum(), yMaximum()};
     }
-    // A range that changed has repainted the axes already; the samples are inside the plot.
-    repaintPart(plotRect().toAlignedRect() & rect());
+    // A range that changed has repainted the axes already; the samples are inside the plot's
+    // frame, as the compare curves and the cursor, clipped there.
+    repaintPart(dataArea());
 }
 
 void ChartPlot::onRangeChanged()

@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -428,7 +429,7 @@ private Q_SLOTS:
         QVERIFY(!plot.isRepaintPending());
     }
 
-    // New samples repaint the plot area alone while nothing around it follows them: scaled
+    // New samples repaint the plot area's inside alone while nothing around it follows them: scaled
     // down on a page, a repaint of the whole widget would reach into whatever lies beside it.
     // Ranges that follow the samples, value tags and the legend repaint the whole widget.
     void newSamplesRepaintThePlotAreaAlone_data()
@@ -464,7 +465,8 @@ private Q_SLOTS:
                 plot.setSamples(0, samples);
             QTRY_VERIFY(!regions.painted.isEmpty());
             QTest::qWait(20);
-            const QRect expected = whole ? plot.rect() : plot.plotArea().toAlignedRect();
+            // The area within its frame line: the frame and the axes stay as they are.
+            const QRect expected = whole ? plot.rect() : plot.plotArea().toAlignedRect().adjusted(1, 1, -1, -1);
             QCOMPARE(regions.painted, QRegion(expected));
         }
     }
@@ -500,7 +502,7 @@ private Q_SLOTS:
         const QRect right(area.right() + 3, area.top(), plot.width() - area.right() - 3, area.height());
         const QRect xLabels(area.left(), area.bottom() + 8, area.width(), 10);
         const QRect yLabels(6, area.top() + 10, area.left() - 12, area.height() - 20);
-        QVERIFY(regions.painted.contains(area));
+        QVERIFY(regions.painted.contains(area.adjusted(1, 1, -1, -1)));
         QVERIFY(!regions.painted.intersects(above));
         QVERIFY(!regions.painted.intersects(right));
         QCOMPARE(regions.painted.intersects(xLabels), xAxis);
@@ -608,10 +610,76 @@ private Q_SLOTS:
             plot->setYRange(-5, 5);
         QTRY_VERIFY(!parts.painted.isEmpty());
         QTest::qWait(20);
-        QVERIFY(parts.painted.contains(plot->plotArea().toAlignedRect().translated(plot->pos())));
+        QVERIFY(parts.painted.contains(plot->plotArea().toAlignedRect().adjusted(1, 1, -1, -1).translated(plot->pos())));
         QCOMPARE(parts.paints.value(&page), 0);
         QCOMPARE(parts.paints.value(beneath), 0);
         QCOMPARE(parts.paints.value(plot), 0);
+    }
+
+    // A translucent widget lying over the plot's panel and the frame of its area, as a card
+    // lies over a chart's top rows on a page scaled down: the frame and the axis lines stay as
+    // they are at a sample or a new range, so the widget over them is not painted again, and
+    // the pixels stay those of the plot painted whole. One reaching into the area is.
+    void aRepaintOfTheAreaLeavesAWidgetOverItsFrame_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QRect>("over"); // in the plot's units; its area is (58, 18) 540 x 260
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("a sample, over the top line") << QStringLiteral("sample") << QRect(200, 0, 120, 19) << false;
+        QTest::newRow("a sample, over the bottom line") << QStringLiteral("sample") << QRect(200, 277, 120, 3) << false;
+        QTest::newRow("a sample, over the left line") << QStringLiteral("sample") << QRect(40, 100, 19, 60) << false;
+        QTest::newRow("a new x range, over the left line") << QStringLiteral("x") << QRect(0, 0, 59, 60) << false;
+        QTest::newRow("a new y range, over the bottom line") << QStringLiteral("y") << QRect(200, 277, 120, 3) << false;
+        QTest::newRow("a sample, into the area") << QStringLiteral("sample") << QRect(200, 0, 120, 20) << true;
+        QTest::newRow("a new x range, into the area") << QStringLiteral("x") << QRect(0, 0, 60, 60) << true;
+    }
+    void aRepaintOfTheAreaLeavesAWidgetOverItsFrame()
+    {
+        QFETCH(QString, change);
+        QFETCH(QRect, over);
+        QFETCH(bool, painted);
+        struct Page : QWidget
+        {
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
+        } page;
+        page.resize(PlotWidth + 40, PlotHeight + 40);
+        auto *plot = new RealtimePlotWidget(&page);
+        plot->setGeometry(20, 20, PlotWidth, PlotHeight);
+        plot->setLegendVisible(false);
+        plot->setValueTagsVisible(false);
+        plot->setXRange(0, 50);
+        plot->setYRange(-2, 2);
+        plot->appendSamples({0.5, -0.5, 1.0});
+        struct Veil : QWidget
+        {
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent *) override
+            {
+                QPainter painter(this);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QColor(0, 0, 0, 18));
+                painter.setBrush(QColor(255, 255, 255, 200));
+                painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            }
+        };
+        auto *veil = new Veil(&page);
+        veil->setGeometry(over.translated(plot->pos()));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts parts(page);
+        if (change == QLatin1String("sample"))
+            plot->appendSample(1.5);
+        else if (change == QLatin1String("x"))
+            plot->setXRange(0, 80);
+        else
+            plot->setYRange(-5, 5);
+        QTRY_VERIFY(!parts.painted.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(parts.paints.value(veil) > 0, painted);
+        // What the window shows against the page painted whole.
+        const QImage shown = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(shown, kittest::grabOf(page));
     }
 
     // The drawing area painted apart keeps every pixel of the plot painted whole: the panel's
