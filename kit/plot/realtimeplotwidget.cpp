@@ -311,6 +311,8 @@ double RealtimePlotWidget::axisLabelWidth(const QString &text) const
 
 QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const
 {
+    if (!areaShown())
+        return QRegion();
     // The y range shown follows the x range while it is automatic.
     if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
         return rect();
@@ -335,6 +337,8 @@ void RealtimePlotWidget::repaintPart(const QRegion &region)
 
 QRect RealtimePlotWidget::sampleRepaintRect() const
 {
+    if (!areaShown())
+        return QRect();
     if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
         return rect();
     return dataArea();
@@ -342,7 +346,13 @@ QRect RealtimePlotWidget::sampleRepaintRect() const
 
 QRect RealtimePlotWidget::dataArea() const
 {
-    return plotArea().toAlignedRect().adjusted(1, 1, -1, -1) & rect();
+    return areaShown() ? plotArea().toAlignedRect().adjusted(1, 1, -1, -1) & rect() : QRect();
+}
+
+bool RealtimePlotWidget::areaShown() const
+{
+    const QRectF area = plotArea();
+    return area.width() > 2 && area.height() > 2;
 }
 
 bool RealtimePlotWidget::appendToSeries(int seriesIndex, double x, double y, bool bump)

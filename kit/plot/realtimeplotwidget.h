@@ -162,6 +162,10 @@ protected:
     // all that samples and ranges change there. The frame and the axis lines stay as they are,
     // and a widget lying over them, as over a plot on a scaled page, shares pixels with them.
     QRect dataArea() const;
+    // Whether the plot area is large enough to be drawn: a smaller plot shows its panel alone,
+    // and neither samples nor ranges change a pixel of it. A plot drawing an area of its own
+    // says when it draws it.
+    virtual bool areaShown() const;
 
 private:
     class Canvas;

@@ -91,7 +91,7 @@ void RealtimePlotWidget::drawPlot(QPainter &painter)
     const QTransform device = painter.deviceTransform();
     const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
                              && device.dy() == std::floor(device.dy());
-    const bool plotShown = P.width() > 2 && P.height() > 2;
+    const bool plotShown = areaShown();
     if (wholePixels && plotShown && P == QRectF(P.toRect())) {
         // The antialiased panel is the same every frame: kept as an image, and only the frame
         // around the plot area is drawn, as the plot background covers the rest opaquely.

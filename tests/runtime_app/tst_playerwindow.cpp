@@ -592,12 +592,17 @@ private Q_SLOTS:
         QTest::addColumn<int>("plotTop");    // the area's frame line lies 18 units below it
         QTest::addColumn<int>("cardBottom"); // the first unit below the card, from the plot's top
         QTest::addColumn<bool>("filling");
+        QTest::addColumn<int>("plotHeight");
         QTest::addColumn<bool>("painted");
-        QTest::newRow("scale 0.1") << QSize(600, 400) << 1001 << 19 << false << false;
-        QTest::newRow("scale 0.1, filling") << QSize(600, 400) << 1001 << 19 << true << false;
-        QTest::newRow("scale 0.125") << QSize(750, 500) << 1005 << 16 << false << false;
-        QTest::newRow("scale 0.25") << QSize(1500, 1000) << 1001 << 19 << false << false;
-        QTest::newRow("scale 0.1, into the area") << QSize(600, 400) << 1001 << 40 << false << true;
+        QTest::newRow("scale 0.1") << QSize(600, 400) << 1001 << 19 << false << 120 << false;
+        QTest::newRow("scale 0.1, filling") << QSize(600, 400) << 1001 << 19 << true << 120 << false;
+        QTest::newRow("scale 0.125") << QSize(750, 500) << 1005 << 16 << false << 120 << false;
+        QTest::newRow("scale 0.25") << QSize(1500, 1000) << 1001 << 19 << false << 120 << false;
+        QTest::newRow("scale 0.1, into the area") << QSize(600, 400) << 1001 << 40 << false << 120 << true;
+        // A plot too low for its area, as on a page of ten thousand widgets, shows its panel
+        // alone: no range nor sample changes a pixel of it, under the card or beside.
+        QTest::newRow("scale 0.1, filling, no area shown") << QSize(600, 400) << 1001 << 40 << true << 55 << false;
+        QTest::newRow("scale 0.1, no area shown") << QSize(600, 400) << 1001 << 40 << false << 55 << false;
     }
     void aCardOverAChartsFrameIsNotPaintedForItsSamples()
     {
@@ -605,10 +610,11 @@ private Q_SLOTS:
         QFETCH(int, plotTop);
         QFETCH(int, cardBottom);
         QFETCH(bool, filling);
+        QFETCH(int, plotHeight);
         QFETCH(bool, painted);
         PlayerWindow window(project(6000, 4000), nullptr, false);
         auto *plot = new ChartPlot(window.surface());
-        plot->setGeometry(1000, plotTop, 863, 120);
+        plot->setGeometry(1000, plotTop, 863, plotHeight);
         plot->show();
         // Translucent all over, as a connection card is, and above the plot.
         class Card : public QWidget

@@ -155,9 +155,9 @@ void ChartPlot::drawPlot(QPainter &painter)
     painter.save();
     RealtimePlotWidget::drawPlot(painter);
     painter.restore();
-    const QRectF r = plotRect();
-    if (r.width() <= 2 || r.height() <= 2)
+    if (!areaShown())
         return;
+    const QRectF r = plotRect();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(r.adjusted(1, 1, -1, -1));

@@ -682,6 +682,58 @@ private Q_SLOTS:
         QCOMPARE(shown, kittest::grabOf(page));
     }
 
+    // A plot too low or too narrow for its area (as on a page of thousands of widgets) draws
+    // its panel alone: no sample nor range changes a pixel of it, and none repaints it, the
+    // page beneath or a widget lying over it, whatever follows the samples.
+    void aPlotWithoutItsAreaRepaintsNothingForItsData_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("follows");
+        QTest::newRow("too low, a sample") << QSize(400, 55) << QStringLiteral("sample") << QString();
+        QTest::newRow("too low, a sample, ranges following") << QSize(400, 55) << QStringLiteral("sample") << QStringLiteral("xy");
+        QTest::newRow("too low, a sample, value tags") << QSize(400, 55) << QStringLiteral("sample") << QStringLiteral("tags");
+        QTest::newRow("too low, a sample, legend") << QSize(400, 55) << QStringLiteral("sample") << QStringLiteral("legend");
+        QTest::newRow("too low, a new x range") << QSize(400, 55) << QStringLiteral("x") << QString();
+        QTest::newRow("too low, a new y range") << QSize(400, 55) << QStringLiteral("y") << QString();
+        QTest::newRow("too narrow, a new x range") << QSize(70, 200) << QStringLiteral("x") << QString();
+        QTest::newRow("too narrow, a sample, ranges following") << QSize(70, 200) << QStringLiteral("sample") << QStringLiteral("xy");
+    }
+    void aPlotWithoutItsAreaRepaintsNothingForItsData()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, change);
+        QFETCH(QString, follows);
+        QWidget page;
+        page.resize(size + QSize(40, 40));
+        auto *plot = new RealtimePlotWidget(&page);
+        plot->setGeometry(QRect(QPoint(20, 20), size));
+        plot->setLegendVisible(follows == QLatin1String("legend"));
+        plot->setValueTagsVisible(follows == QLatin1String("tags"));
+        plot->setXRange(0, 50);
+        plot->setYRange(-2, 2);
+        plot->setAutoScroll(follows == QLatin1String("xy"));
+        plot->setAutoYRange(follows == QLatin1String("xy"));
+        plot->appendSamples({0.5, -0.5, 1.0});
+        auto *over = new QWidget(&page);
+        over->setGeometry(QRect(QPoint(10, 10), size));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts parts(page);
+        if (change == QLatin1String("sample"))
+            plot->appendSample(1.5);
+        else if (change == QLatin1String("x"))
+            plot->setXRange(0, 80);
+        else
+            plot->setYRange(-5, 5);
+        QTest::qWait(50);
+        QCOMPARE(parts.paints.value(plot), 0);
+        QCOMPARE(parts.paints.value(&page), 0);
+        QCOMPARE(parts.paints.value(over), 0);
+        QCOMPARE(parts.painted, QRegion());
+    }
+
     // The drawing area painted apart keeps every pixel of the plot painted whole: the panel's
     // rounded corners and its antialiased edge still show what lies beneath, in either theme.
     void theDrawingAreaPaintedApartKeepsEveryPixel_data()
