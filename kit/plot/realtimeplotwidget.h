@@ -87,6 +87,8 @@ public:
     bool isRepaintPending() const { return m_repaintPending; }
     // How many axis labels have been measured to know what a new range repaints (for the tests).
     int axisLabelMeasurements() const { return m_labelMeasurements; }
+    // How many labels of an axis the paints have drawn (for the tests).
+    int axisLabelsDrawn(Qt::Orientation axis) const { return m_labelsDrawn[axis == Qt::Horizontal ? 0 : 1]; }
     // Writes the data of every series; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
     // Writes a PNG picture of the whole widget; false when the file cannot be written.
@@ -192,6 +194,8 @@ private:
     // widget.
     QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
     PlotRanges shownRanges() const;
+    // Whether a paint on the painter shows any pixel of the box, in the widget's units.
+    static bool paintReaches(QPainter &painter, const QRectF &box);
     void drawLegend(QPainter &painter, const QRectF &plot);
     void showContextMenu(const QPoint &globalPos);
     void viewAll();
@@ -217,6 +221,7 @@ private:
     mutable double m_labelHeight = 0;
     mutable bool m_labelFontKnown = false;
     mutable int m_labelMeasurements = 0;
+    int m_labelsDrawn[2] = {0, 0}; // x, y
     int m_capacity = 120000;
     int m_refreshRate = 60;
     int m_maximumVisiblePoints = 10000;

@@ -682,6 +682,62 @@ private Q_SLOTS:
         QCOMPARE(shown, kittest::grabOf(page));
     }
 
+    // A repaint of the area alone, as for each new sample, lays out and draws none of the axes'
+    // labels, which it would clip away whole; a new range draws its own axis's labels, and of
+    // the other's at most the one in the corner their rows share. The window shows what the
+    // plot painted whole shows.
+    void aRepaintOfTheAreaDrawsNoLabel_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a sample") << QStringLiteral("sample");
+        QTest::newRow("samples replaced") << QStringLiteral("samples");
+        QTest::newRow("a new x range") << QStringLiteral("x");
+        QTest::newRow("a new y range") << QStringLiteral("y");
+    }
+    void aRepaintOfTheAreaDrawsNoLabel()
+    {
+        QFETCH(QString, change);
+        struct Page : QWidget
+        {
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
+        } page;
+        page.resize(PlotWidth + 40, PlotHeight + 40);
+        auto *plot = new RealtimePlotWidget(&page);
+        plot->setGeometry(20, 20, PlotWidth, PlotHeight);
+        plot->setLegendVisible(false);
+        plot->setValueTagsVisible(false);
+        plot->setXRange(0, 50);
+        plot->setYRange(-2, 2);
+        plot->appendSamples({0.5, -0.5, 1.0});
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts regions(page);
+        const int xBefore = plot->axisLabelsDrawn(Qt::Horizontal);
+        const int yBefore = plot->axisLabelsDrawn(Qt::Vertical);
+        if (change == QLatin1String("sample"))
+            plot->appendSample(1.5);
+        else if (change == QLatin1String("samples"))
+            plot->setSamples(0, {-1.5, 0.25});
+        else if (change == QLatin1String("x"))
+            plot->setXRange(0, 80);
+        else
+            plot->setYRange(-5, 5);
+        QTRY_VERIFY(!regions.painted.isEmpty());
+        QTest::qWait(20);
+        const int x = plot->axisLabelsDrawn(Qt::Horizontal) - xBefore;
+        const int y = plot->axisLabelsDrawn(Qt::Vertical) - yBefore;
+        const QString drawn = QStringLiteral("%1 x labels, %2 y labels").arg(x).arg(y);
+        if (change == QLatin1String("x"))
+            QVERIFY2(x >= 5 && y <= 1, qPrintable(drawn));
+        else if (change == QLatin1String("y"))
+            QVERIFY2(y >= 5 && x <= 1, qPrintable(drawn));
+        else
+            QVERIFY2(x == 0 && y == 0, qPrintable(drawn));
+        const QImage inWindow = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(inWindow, kittest::grabOf(page));
+    }
+
     // A plot too low or too narrow for its area (as on a page of thousands of widgets) draws
     // its panel alone: no sample nor range changes a pixel of it, and none repaints it, the
     // page beneath or a widget lying over it, whatever follows the samples.
