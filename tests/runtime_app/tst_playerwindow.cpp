@@ -120,6 +120,14 @@ protected:
 };
 
 
+// Gives a chart's plot the samples as the chart gives them at a refresh.
+void feedChart(ChartPlot *plot, const QList<double> &values)
+{
+    plot->curveSamples = {values};
+    plot->setSamples(0, values);
+    plot->fitToData();
+}
+
 // Shows the window with its view at the given size; the view, or null when it never got there.
 QGraphicsView *showAtViewSize(PlayerWindow &window, const QSize &viewSize)
 {
@@ -554,11 +562,7 @@ private Q_SLOTS:
             swatch->show();
             neighbours.append(swatch);
         }
-        const auto feed = [plot](const QList<double> &values) {
-            plot->curveSamples = {values};
-            plot->setSamples(0, values);
-            plot->fitToData();
-        };
+        const auto feed = [plot](const QList<double> &values) { feedChart(plot, values); };
         feed({1, 3, 2, 1});
         QGraphicsView *view = showAtViewSize(window, viewSize);
         QVERIFY(view);
@@ -637,11 +641,7 @@ private Q_SLOTS:
         auto *card = new Card(window.surface());
         card->setGeometry(1400, plotTop - 150, 282, 150 + cardBottom);
         card->show();
-        const auto feed = [plot](const QList<double> &values) {
-            plot->curveSamples = {values};
-            plot->setSamples(0, values);
-            plot->fitToData();
-        };
+        const auto feed = [plot](const QList<double> &values) { feedChart(plot, values); };
         feed({1, 3, 2, 1});
         QGraphicsView *view = showAtViewSize(window, viewSize);
         QVERIFY(view);

@@ -165,6 +165,38 @@ private:
         }
     };
 
+    // A plot on a page of a flat colour, with ranges of its own and three samples, not shown
+    // yet; change makes the change a row names: a sample, samples replaced, a new x or y range.
+    struct PlotOnPage
+    {
+        struct Page : QWidget
+        {
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
+        } page;
+        RealtimePlotWidget *plot;
+        explicit PlotOnPage(const QSize &size = QSize(PlotWidth, PlotHeight)) : plot(new RealtimePlotWidget(&page))
+        {
+            page.resize(size + QSize(40, 40));
+            plot->setGeometry(QRect(QPoint(20, 20), size));
+            plot->setLegendVisible(false);
+            plot->setValueTagsVisible(false);
+            plot->setXRange(0, 50);
+            plot->setYRange(-2, 2);
+            plot->appendSamples({0.5, -0.5, 1.0});
+        }
+        void change(const QString &what)
+        {
+            if (what == QLatin1String("sample"))
+                plot->appendSample(1.5);
+            else if (what == QLatin1String("samples"))
+                plot->setSamples(0, {-1.5, 0.25});
+            else if (what == QLatin1String("x"))
+                plot->setXRange(0, 80);
+            else
+                plot->setYRange(-5, 5);
+        }
+    };
+
     // Opens the context menu with a right click in the plot area.
     static QMenu *openMenu(RealtimePlotWidget &plot)
     {
@@ -638,18 +670,8 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(QRect, over);
         QFETCH(bool, painted);
-        struct Page : QWidget
-        {
-            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
-        } page;
-        page.resize(PlotWidth + 40, PlotHeight + 40);
-        auto *plot = new RealtimePlotWidget(&page);
-        plot->setGeometry(20, 20, PlotWidth, PlotHeight);
-        plot->setLegendVisible(false);
-        plot->setValueTagsVisible(false);
-        plot->setXRange(0, 50);
-        plot->setYRange(-2, 2);
-        plot->appendSamples({0.5, -0.5, 1.0});
+        PlotOnPage shown;
+        QWidget &page = shown.page;
         struct Veil : QWidget
         {
             using QWidget::QWidget;
@@ -663,23 +685,18 @@ private Q_SLOTS:
             }
         };
         auto *veil = new Veil(&page);
-        veil->setGeometry(over.translated(plot->pos()));
+        veil->setGeometry(over.translated(shown.plot->pos()));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(50);
         PaintedParts parts(page);
-        if (change == QLatin1String("sample"))
-            plot->appendSample(1.5);
-        else if (change == QLatin1String("x"))
-            plot->setXRange(0, 80);
-        else
-            plot->setYRange(-5, 5);
+        shown.change(change);
         QTRY_VERIFY(!parts.painted.isEmpty());
         QTest::qWait(20);
         QCOMPARE(parts.paints.value(veil) > 0, painted);
         // What the window shows against the page painted whole.
-        const QImage shown = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
-        QCOMPARE(shown, kittest::grabOf(page));
+        const QImage inWindow = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(inWindow, kittest::grabOf(page));
     }
 
     // A repaint of the area alone, as for each new sample, lays out and draws none of the axes'
@@ -697,32 +714,16 @@ private Q_SLOTS:
     void aRepaintOfTheAreaDrawsNoLabel()
     {
         QFETCH(QString, change);
-        struct Page : QWidget
-        {
-            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
-        } page;
-        page.resize(PlotWidth + 40, PlotHeight + 40);
-        auto *plot = new RealtimePlotWidget(&page);
-        plot->setGeometry(20, 20, PlotWidth, PlotHeight);
-        plot->setLegendVisible(false);
-        plot->setValueTagsVisible(false);
-        plot->setXRange(0, 50);
-        plot->setYRange(-2, 2);
-        plot->appendSamples({0.5, -0.5, 1.0});
+        PlotOnPage shown;
+        QWidget &page = shown.page;
+        const RealtimePlotWidget *plot = shown.plot;
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(50);
         PaintedParts regions(page);
         const int xBefore = plot->axisLabelsDrawn(Qt::Horizontal);
         const int yBefore = plot->axisLabelsDrawn(Qt::Vertical);
-        if (change == QLatin1String("sample"))
-            plot->appendSample(1.5);
-        else if (change == QLatin1String("samples"))
-            plot->setSamples(0, {-1.5, 0.25});
-        else if (change == QLatin1String("x"))
-            plot->setXRange(0, 80);
-        else
-            plot->setYRange(-5, 5);
+        shown.change(change);
         QTRY_VERIFY(!regions.painted.isEmpty());
         QTest::qWait(20);
         const int x = plot->axisLabelsDrawn(Qt::Horizontal) - xBefore;
@@ -760,29 +761,20 @@ private Q_SLOTS:
         QFETCH(QSize, size);
         QFETCH(QString, change);
         QFETCH(QString, follows);
-        QWidget page;
-        page.resize(size + QSize(40, 40));
-        auto *plot = new RealtimePlotWidget(&page);
-        plot->setGeometry(QRect(QPoint(20, 20), size));
+        PlotOnPage shown(size);
+        QWidget &page = shown.page;
+        RealtimePlotWidget *plot = shown.plot;
         plot->setLegendVisible(follows == QLatin1String("legend"));
         plot->setValueTagsVisible(follows == QLatin1String("tags"));
-        plot->setXRange(0, 50);
-        plot->setYRange(-2, 2);
         plot->setAutoScroll(follows == QLatin1String("xy"));
         plot->setAutoYRange(follows == QLatin1String("xy"));
-        plot->appendSamples({0.5, -0.5, 1.0});
         auto *over = new QWidget(&page);
         over->setGeometry(QRect(QPoint(10, 10), size));
         page.show();
         QVERIFY(QTest::qWaitForWindowExposed(&page));
         QTest::qWait(50);
         PaintedParts parts(page);
-        if (change == QLatin1String("sample"))
-            plot->appendSample(1.5);
-        else if (change == QLatin1String("x"))
-            plot->setXRange(0, 80);
-        else
-            plot->setYRange(-5, 5);
+        shown.change(change);
         QTest::qWait(50);
         QCOMPARE(parts.paints.value(plot), 0);
         QCOMPARE(parts.paints.value(&page), 0);
