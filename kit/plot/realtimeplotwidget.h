@@ -179,8 +179,9 @@ private:
     int appendValues(int seriesIndex, const QList<qreal> &values);
     void scheduleRepaint();
     // What new samples repaint: the plot area's inside while nothing outside it follows them
-    // (ranges of their own, no value tags, legend or crosshair box), else the whole widget. On a scaled
-    // page a repaint of the whole widget reaches the pixels of whatever lies beside it.
+    // (ranges of their own, no value tags, legend or crosshair box), else the whole widget;
+    // nothing where the area is not drawn. On a scaled page a repaint of the whole widget
+    // reaches the pixels of whatever lies beside it.
     QRect sampleRepaintRect() const;
     // Where the paint puts the labels of one axis for the ranges as they are set.
     QRectF axisLabelBounds(Qt::Orientation axis) const;
