@@ -311,11 +311,13 @@ double RealtimePlotWidget::axisLabelWidth(const QString &text) const
 
 QRegion RealtimePlotWidget::rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const
 {
+    if (!areaShown())
+        return QRegion();
     // The y range shown follows the x range while it is automatic.
     if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
         return rect();
-    // With the axis lines on the area's edges, and a unit to spare for the glyphs' edges.
-    QRegion region(plotArea().toAlignedRect().adjusted(-1, -1, 1, 1));
+    // The labels with a unit to spare for the glyphs' edges.
+    QRegion region(dataArea());
     const QRectF labels = labelsBefore | axisLabelBounds(axis);
     if (!labels.isEmpty())
         region += labels.toAlignedRect().adjusted(-1, -1, 1, 1);
@@ -335,9 +337,22 @@ void RealtimePlotWidget::repaintPart(const QRegion &region)
 
 QRect RealtimePlotWidget::sampleRepaintRect() const
 {
+    if (!areaShown())
+        return QRect();
     if (m_autoScroll || m_autoYRange || m_valueTagsVisible || m_legendVisible || m_crosshairActive)
         return rect();
-    return plotArea().toAlignedRect() & rect();
+    return dataArea();
+}
+
+QRect RealtimePlotWidget::dataArea() const
+{
+    return areaShown() ? plotArea().toAlignedRect().adjusted(1, 1, -1, -1) & rect() : QRect();
+}
+
+bool RealtimePlotWidget::areaShown() const
+{
+    const QRectF area = plotArea();
+    return area.width() > 2 && area.height() > 2;
 }
 
 bool RealtimePlotWidget::appendToSeries(int seriesIndex, double x, double y, bool bump)

@@ -87,6 +87,8 @@ public:
     bool isRepaintPending() const { return m_repaintPending; }
     // How many axis labels have been measured to know what a new range repaints (for the tests).
     int axisLabelMeasurements() const { return m_labelMeasurements; }
+    // How many labels of an axis the paints have drawn (for the tests).
+    int axisLabelsDrawn(Qt::Orientation axis) const { return m_labelsDrawn[axis == Qt::Horizontal ? 0 : 1]; }
     // Writes the data of every series; false when the file cannot be written.
     bool writeCsv(const QString &path) const;
     // Writes a PNG picture of the whole widget; false when the file cannot be written.
@@ -158,6 +160,14 @@ protected:
     void repaintPart(const QRegion &region);
     // The rounded panel's colour in the effective theme.
     QColor panelColor() const;
+    // The plot area within its frame line, where the grid and the curves are drawn, clipped:
+    // all that samples and ranges change there. The frame and the axis lines stay as they are,
+    // and a widget lying over them, as over a plot on a scaled page, shares pixels with them.
+    QRect dataArea() const;
+    // Whether the plot area is large enough to be drawn: a smaller plot shows its panel alone,
+    // and neither samples nor ranges change a pixel of it. A plot drawing an area of its own
+    // says when it draws it.
+    virtual bool areaShown() const;
 
 private:
     class Canvas;
@@ -168,9 +178,10 @@ private:
     bool appendToSeries(int seriesIndex, double x, double y, bool bump);
     int appendValues(int seriesIndex, const QList<qreal> &values);
     void scheduleRepaint();
-    // What new samples repaint: the plot area while nothing outside it follows them (ranges of
-    // their own, no value tags, legend or crosshair box), else the whole widget. On a scaled
-    // page a repaint of the whole widget reaches the pixels of whatever lies beside it.
+    // What new samples repaint: the plot area's inside while nothing outside it follows them
+    // (ranges of their own, no value tags, legend or crosshair box), else the whole widget;
+    // nothing where the area is not drawn. On a scaled page a repaint of the whole widget
+    // reaches the pixels of whatever lies beside it.
     QRect sampleRepaintRect() const;
     // Where the paint puts the labels of one axis for the ranges as they are set.
     QRectF axisLabelBounds(Qt::Orientation axis) const;
@@ -179,10 +190,13 @@ private:
     double axisLabelHeight() const;
     // The kept label widths and height belong to the font they were measured in.
     void followLabelFont() const;
-    // What a new range of one axis repaints: the plot area and that axis's labels, before and
-    // after, while nothing else outside the area follows the range; else the whole widget.
+    // What a new range of one axis repaints: the plot area's inside and that axis's labels,
+    // before and after, while nothing else outside the area follows the range; else the whole
+    // widget.
     QRegion rangeRepaintRegion(Qt::Orientation axis, const QRectF &labelsBefore) const;
     PlotRanges shownRanges() const;
+    // Whether a paint on the painter shows any pixel of the box, in the widget's units.
+    static bool paintReaches(QPainter &painter, const QRectF &box);
     void drawLegend(QPainter &painter, const QRectF &plot);
     void showContextMenu(const QPoint &globalPos);
     void viewAll();
@@ -208,6 +222,7 @@ private:
     mutable double m_labelHeight = 0;
     mutable bool m_labelFontKnown = false;
     mutable int m_labelMeasurements = 0;
+    int m_labelsDrawn[2] = {0, 0}; // x, y
     int m_capacity = 120000;
     int m_refreshRate = 60;
     int m_maximumVisiblePoints = 10000;

@@ -8,6 +8,7 @@
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -81,6 +82,17 @@ void RealtimePlotWidget::paintEvent(QPaintEvent *)
     drawPlot(painter);
 }
 
+bool RealtimePlotWidget::paintReaches(QPainter &painter, const QRectF &box)
+{
+    // The engine clips a paint to the device pixels of the part painted: a box that touches
+    // none of them, a pixel to spare for antialiased edges, shows nothing of what is drawn in it.
+    const QPaintEngine *engine = painter.paintEngine();
+    const QRegion clip = engine ? engine->systemClip() : QRegion();
+    if (clip.isEmpty() || painter.hasClipping() || painter.deviceTransform().type() > QTransform::TxScale)
+        return true;
+    return clip.intersects(painter.deviceTransform().mapRect(box).toAlignedRect().adjusted(-1, -1, 1, 1));
+}
+
 void RealtimePlotWidget::drawPlot(QPainter &painter)
 {
     painter.setRenderHint(QPainter::Antialiasing);
@@ -91,7 +103,7 @@ void RealtimePlotWidget::drawPlot(QPainter &painter)
     const QTransform device = painter.deviceTransform();
     const bool wholePixels = device.type() <= QTransform::TxTranslate && device.dx() == std::floor(device.dx())
                              && device.dy() == std::floor(device.dy());
-    const bool plotShown = P.width() > 2 && P.height() > 2;
+    const bool plotShown = areaShown();
     if (wholePixels && plotShown && P == QRectF(P.toRect())) {
         // The antialiased panel is the same every frame: kept as an image, and only the frame
         // around the plot area is drawn, as the plot background covers the rest opaquely.
@@ -147,14 +159,26 @@ void RealtimePlotWidget::drawPlot(QPainter &painter)
         }
         painter.restore();
         painter.setPen(withAlpha(colors.axisText, 190));
+        // A label where the part painted does not reach, as none for a new sample, would be
+        // clipped away whole: it is neither laid out nor drawn. Its glyphs lie within its line
+        // and, numbers as they are, each within the line's height across.
         for (double y : yTicks) {
             const double py = dataToPixel(P, r, QPointF(r.xMin, y)).y();
+            // Right-aligned against the area; a long one runs out at the widget's left edge.
+            if (!paintReaches(painter, QRectF(0, py - h / 2 - 1, P.left() - 4, h + 2)))
+                continue;
             painter.drawText(QRectF(4, py - h / 2, P.left() - 10, h), Qt::AlignRight | Qt::AlignVCenter,
                              formatAxisNumber(y, yStep));
+            ++m_labelsDrawn[1];
         }
         for (double x : xTicks) {
             const double px = dataToPixel(P, r, QPointF(x, r.yMin)).x();
-            painter.drawText(QRectF(px - 36, P.bottom() + 7, 72, h), Qt::AlignCenter, formatAxisNumber(x, xStep));
+            const QString text = formatAxisNumber(x, xStep);
+            const double half = std::max(36.0, text.size() * h / 2) + 1;
+            if (!paintReaches(painter, QRectF(px - half, P.bottom() + 6, 2 * half, h + 2)))
+                continue;
+            painter.drawText(QRectF(px - 36, P.bottom() + 7, 72, h), Qt::AlignCenter, text);
+            ++m_labelsDrawn[0];
         }
     }
 

@@ -124,6 +124,14 @@ protected:
 };
 
 
+// Gives a chart's plot the samples as the chart gives them at a refresh.
+void feedChart(ChartPlot *plot, const QList<double> &values)
+{
+    plot->curveSamples = {values};
+    plot->setSamples(0, values);
+    plot->fitToData();
+}
+
 // Shows the window with its view at the given size; the view, or null when it never got there.
 QGraphicsView *showAtViewSize(PlayerWindow &window, const QSize &viewSize)
 {
@@ -558,11 +566,7 @@ private Q_SLOTS:
             swatch->show();
             neighbours.append(swatch);
         }
-        const auto feed = [plot](const QList<double> &values) {
-            plot->curveSamples = {values};
-            plot->setSamples(0, values);
-            plot->fitToData();
-        };
+        const auto feed = [plot](const QList<double> &values) { feedChart(plot, values); };
         feed({1, 3, 2, 1});
         QGraphicsView *view = showAtViewSize(window, viewSize);
         QVERIFY(view);
@@ -643,6 +647,84 @@ private Q_SLOTS:
             // The comparison paints the whole page once.
             card->paints = 0;
         }
+    }
+
+    // A translucent card lying over a chart's plot, down to a few units above the area, as the
+    // connection cards lie over the charts of a large page: at a scale where the card's last
+    // pixel row also holds the frame line of the plot's area, a new sample (and a grown x range
+    // with its labels) changes no pixel the card shares, and the card is not painted again;
+    // the view equals the page painted afresh. A card reaching into the area is painted: the
+    // pixels it shares with it change.
+    void aCardOverAChartsFrameIsNotPaintedForItsSamples_data()
+    {
+        QTest::addColumn<QSize>("viewSize");
+        QTest::addColumn<int>("plotTop");    // the area's frame line lies 18 units below it
+        QTest::addColumn<int>("cardBottom"); // the first unit below the card, from the plot's top
+        QTest::addColumn<bool>("filling");
+        QTest::addColumn<int>("plotHeight");
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("scale 0.1") << QSize(600, 400) << 1001 << 19 << false << 120 << false;
+        QTest::newRow("scale 0.1, filling") << QSize(600, 400) << 1001 << 19 << true << 120 << false;
+        QTest::newRow("scale 0.125") << QSize(750, 500) << 1005 << 16 << false << 120 << false;
+        QTest::newRow("scale 0.25") << QSize(1500, 1000) << 1001 << 19 << false << 120 << false;
+        QTest::newRow("scale 0.1, into the area") << QSize(600, 400) << 1001 << 40 << false << 120 << true;
+        // A plot too low for its area, as on a page of ten thousand widgets, shows its panel
+        // alone: no range nor sample changes a pixel of it, under the card or beside.
+        QTest::newRow("scale 0.1, filling, no area shown") << QSize(600, 400) << 1001 << 40 << true << 55 << false;
+        QTest::newRow("scale 0.1, no area shown") << QSize(600, 400) << 1001 << 40 << false << 55 << false;
+    }
+    void aCardOverAChartsFrameIsNotPaintedForItsSamples()
+    {
+        QFETCH(QSize, viewSize);
+        QFETCH(int, plotTop);
+        QFETCH(int, cardBottom);
+        QFETCH(bool, filling);
+        QFETCH(int, plotHeight);
+        QFETCH(bool, painted);
+        PlayerWindow window(project(6000, 4000), nullptr, false);
+        auto *plot = new ChartPlot(window.surface());
+        plot->setGeometry(1000, plotTop, 863, plotHeight);
+        plot->show();
+        // Translucent all over, as a connection card is, and above the plot.
+        class Card : public QWidget
+        {
+        public:
+            using QWidget::QWidget;
+            int paints = 0;
+
+        protected:
+            void paintEvent(QPaintEvent *) override
+            {
+                ++paints;
+                QPainter painter(this);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QColor(0, 0, 0, 18));
+                painter.setBrush(QColor(255, 255, 255, 200));
+                painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            }
+        };
+        auto *card = new Card(window.surface());
+        card->setGeometry(1400, plotTop - 150, 282, 150 + cardBottom);
+        card->show();
+        const auto feed = [plot](const QList<double> &values) { feedChart(plot, values); };
+        feed({1, 3, 2, 1});
+        QGraphicsView *view = showAtViewSize(window, viewSize);
+        QVERIFY(view);
+        QTRY_VERIFY(card->paints > 0);
+        // The first frames paint the page in squares: until they are all done.
+        for (int seen = -1; seen != card->paints;) {
+            seen = card->paints;
+            QTest::qWait(100);
+        }
+        card->paints = 0;
+
+        feed(filling ? QList<double>{3, 1, 2, 1, 2} : QList<double>{3, 1, 2, 1});
+        QTest::qWait(50);
+        feed(filling ? QList<double>{2, 1, 3, 3, 1, 2} : QList<double>{2, 1, 3, 3});
+        QTest::qWait(50);
+        QCOMPARE(card->paints > 0, painted);
+        QString first;
+        QCOMPARE(pixelsDifferingFromTheWholePage(window, view, &first), 0);
     }
 
     // A frame of a small change paints the pixels it touches into the page's picture and shows

@@ -76,8 +76,9 @@ void ChartPlot::fitToData()
         m_applyingFit = false;
         m_fitRange = {xMinimum(), xMaximum(), yMinimum(), yMaximum()};
     }
-    // A range that changed has repainted the axes already; the samples are inside the plot.
-    repaintPart(plotRect().toAlignedRect() & rect());
+    // A range that changed has repainted the axes already; the samples are inside the plot's
+    // frame, as the compare curves and the cursor, clipped there.
+    repaintPart(dataArea());
 }
 
 void ChartPlot::onRangeChanged()
@@ -154,9 +155,9 @@ void ChartPlot::drawPlot(QPainter &painter)
     painter.save();
     RealtimePlotWidget::drawPlot(painter);
     painter.restore();
-    const QRectF r = plotRect();
-    if (r.width() <= 2 || r.height() <= 2)
+    if (!areaShown())
         return;
+    const QRectF r = plotRect();
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setClipRect(r.adjusted(1, 1, -1, -1));

@@ -25,9 +25,9 @@ public:
 
     explicit ChartPlot(QWidget *parent = nullptr);
 
-    // Fits the axes while auto-fit is on; repaints the plot area in every case, and the axes
-    // too where a range changed. The chart calls it after
-    // refilling the lists below.
+    // Fits the axes while auto-fit is on; repaints the plot area within its frame in every
+    // case, and the axes too where a range changed. The chart calls it after refilling the
+    // lists below.
     void fitToData();
 
     // Value i of every list lies at x = i.

@@ -279,6 +279,12 @@ QRectF DigitalTimingPlot::plotRect() const
     return r;
 }
 
+bool DigitalTimingPlot::areaShown() const
+{
+    const QRectF r = plotRect();
+    return r.width() >= 2 && r.height() >= 2;
+}
+
 int DigitalTimingPlot::laneCount() const
 {
     const QRectF r = plotRect();
@@ -343,9 +349,9 @@ void DigitalTimingPlot::drawPlot(QPainter &painter)
     painter.setBrush(frame);
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
 
-    const QRectF r = plotRect();
-    if (r.width() < 2 || r.height() < 2)
+    if (!areaShown())
         return;
+    const QRectF r = plotRect();
     painter.fillRect(r, dark ? QColor(22, 22, 22) : QColor(248, 250, 252));
 
     const int lanes = laneCount();

@@ -84,6 +84,7 @@ public:
     std::function<void()> viewChanged;
 
 protected:
+    bool areaShown() const override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
     void drawPlot(QPainter &painter) override;

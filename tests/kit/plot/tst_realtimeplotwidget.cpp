@@ -28,6 +28,7 @@
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -161,6 +162,38 @@ private:
             plot.show();
             if (!QTest::qWaitForWindowExposed(&plot))
                 qWarning("plot window not exposed");
+        }
+    };
+
+    // A plot on a page of a flat colour, with ranges of its own and three samples, not shown
+    // yet; change makes the change a row names: a sample, samples replaced, a new x or y range.
+    struct PlotOnPage
+    {
+        struct Page : QWidget
+        {
+            void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), QColor(200, 30, 160)); }
+        } page;
+        RealtimePlotWidget *plot;
+        explicit PlotOnPage(const QSize &size = QSize(PlotWidth, PlotHeight)) : plot(new RealtimePlotWidget(&page))
+        {
+            page.resize(size + QSize(40, 40));
+            plot->setGeometry(QRect(QPoint(20, 20), size));
+            plot->setLegendVisible(false);
+            plot->setValueTagsVisible(false);
+            plot->setXRange(0, 50);
+            plot->setYRange(-2, 2);
+            plot->appendSamples({0.5, -0.5, 1.0});
+        }
+        void change(const QString &what)
+        {
+            if (what == QLatin1String("sample"))
+                plot->appendSample(1.5);
+            else if (what == QLatin1String("samples"))
+                plot->setSamples(0, {-1.5, 0.25});
+            else if (what == QLatin1String("x"))
+                plot->setXRange(0, 80);
+            else
+                plot->setYRange(-5, 5);
         }
     };
 
@@ -428,7 +461,7 @@ private Q_SLOTS:
         QVERIFY(!plot.isRepaintPending());
     }
 
-    // New samples repaint the plot area alone while nothing around it follows them: scaled
+    // New samples repaint the plot area's inside alone while nothing around it follows them: scaled
     // down on a page, a repaint of the whole widget would reach into whatever lies beside it.
     // Ranges that follow the samples, value tags and the legend repaint the whole widget.
     void newSamplesRepaintThePlotAreaAlone_data()
@@ -464,7 +497,8 @@ private Q_SLOTS:
                 plot.setSamples(0, samples);
             QTRY_VERIFY(!regions.painted.isEmpty());
             QTest::qWait(20);
-            const QRect expected = whole ? plot.rect() : plot.plotArea().toAlignedRect();
+            // The area within its frame line: the frame and the axes stay as they are.
+            const QRect expected = whole ? plot.rect() : plot.plotArea().toAlignedRect().adjusted(1, 1, -1, -1);
             QCOMPARE(regions.painted, QRegion(expected));
         }
     }
@@ -500,7 +534,7 @@ private Q_SLOTS:
         const QRect right(area.right() + 3, area.top(), plot.width() - area.right() - 3, area.height());
         const QRect xLabels(area.left(), area.bottom() + 8, area.width(), 10);
         const QRect yLabels(6, area.top() + 10, area.left() - 12, area.height() - 20);
-        QVERIFY(regions.painted.contains(area));
+        QVERIFY(regions.painted.contains(area.adjusted(1, 1, -1, -1)));
         QVERIFY(!regions.painted.intersects(above));
         QVERIFY(!regions.painted.intersects(right));
         QCOMPARE(regions.painted.intersects(xLabels), xAxis);
@@ -608,10 +642,144 @@ private Q_SLOTS:
             plot->setYRange(-5, 5);
         QTRY_VERIFY(!parts.painted.isEmpty());
         QTest::qWait(20);
-        QVERIFY(parts.painted.contains(plot->plotArea().toAlignedRect().translated(plot->pos())));
+        QVERIFY(parts.painted.contains(plot->plotArea().toAlignedRect().adjusted(1, 1, -1, -1).translated(plot->pos())));
         QCOMPARE(parts.paints.value(&page), 0);
         QCOMPARE(parts.paints.value(beneath), 0);
         QCOMPARE(parts.paints.value(plot), 0);
+    }
+
+    // A translucent widget lying over the plot's panel and the frame of its area, as a card
+    // lies over a chart's top rows on a page scaled down: the frame and the axis lines stay as
+    // they are at a sample or a new range, so the widget over them is not painted again, and
+    // the pixels stay those of the plot painted whole. One reaching into the area is.
+    void aRepaintOfTheAreaLeavesAWidgetOverItsFrame_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QRect>("over"); // in the plot's units; its area is (58, 18) 540 x 260
+        QTest::addColumn<bool>("painted");
+        QTest::newRow("a sample, over the top line") << QStringLiteral("sample") << QRect(200, 0, 120, 19) << false;
+        QTest::newRow("a sample, over the bottom line") << QStringLiteral("sample") << QRect(200, 277, 120, 3) << false;
+        QTest::newRow("a sample, over the left line") << QStringLiteral("sample") << QRect(40, 100, 19, 60) << false;
+        QTest::newRow("a new x range, over the left line") << QStringLiteral("x") << QRect(0, 0, 59, 60) << false;
+        QTest::newRow("a new y range, over the bottom line") << QStringLiteral("y") << QRect(200, 277, 120, 3) << false;
+        QTest::newRow("a sample, into the area") << QStringLiteral("sample") << QRect(200, 0, 120, 20) << true;
+        QTest::newRow("a new x range, into the area") << QStringLiteral("x") << QRect(0, 0, 60, 60) << true;
+    }
+    void aRepaintOfTheAreaLeavesAWidgetOverItsFrame()
+    {
+        QFETCH(QString, change);
+        QFETCH(QRect, over);
+        QFETCH(bool, painted);
+        PlotOnPage shown;
+        QWidget &page = shown.page;
+        struct Veil : QWidget
+        {
+            using QWidget::QWidget;
+            void paintEvent(QPaintEvent *) override
+            {
+                QPainter painter(this);
+                painter.setRenderHint(QPainter::Antialiasing);
+                painter.setPen(QColor(0, 0, 0, 18));
+                painter.setBrush(QColor(255, 255, 255, 200));
+                painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+            }
+        };
+        auto *veil = new Veil(&page);
+        veil->setGeometry(over.translated(shown.plot->pos()));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts parts(page);
+        shown.change(change);
+        QTRY_VERIFY(!parts.painted.isEmpty());
+        QTest::qWait(20);
+        QCOMPARE(parts.paints.value(veil) > 0, painted);
+        // What the window shows against the page painted whole.
+        const QImage inWindow = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(inWindow, kittest::grabOf(page));
+    }
+
+    // A repaint of the area alone, as for each new sample, lays out and draws none of the axes'
+    // labels, which it would clip away whole; a new range draws its own axis's labels, and of
+    // the other's at most the one in the corner their rows share. The window shows what the
+    // plot painted whole shows.
+    void aRepaintOfTheAreaDrawsNoLabel_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::newRow("a sample") << QStringLiteral("sample");
+        QTest::newRow("samples replaced") << QStringLiteral("samples");
+        QTest::newRow("a new x range") << QStringLiteral("x");
+        QTest::newRow("a new y range") << QStringLiteral("y");
+    }
+    void aRepaintOfTheAreaDrawsNoLabel()
+    {
+        QFETCH(QString, change);
+        PlotOnPage shown;
+        QWidget &page = shown.page;
+        const RealtimePlotWidget *plot = shown.plot;
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts regions(page);
+        const int xBefore = plot->axisLabelsDrawn(Qt::Horizontal);
+        const int yBefore = plot->axisLabelsDrawn(Qt::Vertical);
+        shown.change(change);
+        QTRY_VERIFY(!regions.painted.isEmpty());
+        QTest::qWait(20);
+        const int x = plot->axisLabelsDrawn(Qt::Horizontal) - xBefore;
+        const int y = plot->axisLabelsDrawn(Qt::Vertical) - yBefore;
+        const QString drawn = QStringLiteral("%1 x labels, %2 y labels").arg(x).arg(y);
+        if (change == QLatin1String("x"))
+            QVERIFY2(x >= 5 && y <= 1, qPrintable(drawn));
+        else if (change == QLatin1String("y"))
+            QVERIFY2(y >= 5 && x <= 1, qPrintable(drawn));
+        else
+            QVERIFY2(x == 0 && y == 0, qPrintable(drawn));
+        const QImage inWindow = page.screen()->grabWindow(page.winId()).toImage().convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(inWindow, kittest::grabOf(page));
+    }
+
+    // A plot too low or too narrow for its area (as on a page of thousands of widgets) draws
+    // its panel alone: no sample nor range changes a pixel of it, and none repaints it, the
+    // page beneath or a widget lying over it, whatever follows the samples.
+    void aPlotWithoutItsAreaRepaintsNothingForItsData_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("follows");
+        QTest::newRow("too low, a sample") << QSize(400, 55) << QStringLiteral("sample") << QString();
+        QTest::newRow("too low, a sample, ranges following") << QSize(400, 55) << QStringLiteral("sample") << QStringLiteral("xy");
+        QTest::newRow("too low, a sample, value tags") << QSize(400, 55) << QStringLiteral("sample") << QStringLiteral("tags");
+        QTest::newRow("too low, a sample, legend") << QSize(400, 55) << QStringLiteral("sample") << QStringLiteral("legend");
+        QTest::newRow("too low, a new x range") << QSize(400, 55) << QStringLiteral("x") << QString();
+        QTest::newRow("too low, a new y range") << QSize(400, 55) << QStringLiteral("y") << QString();
+        QTest::newRow("too narrow, a new x range") << QSize(70, 200) << QStringLiteral("x") << QString();
+        QTest::newRow("too narrow, a sample, ranges following") << QSize(70, 200) << QStringLiteral("sample") << QStringLiteral("xy");
+    }
+    void aPlotWithoutItsAreaRepaintsNothingForItsData()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, change);
+        QFETCH(QString, follows);
+        PlotOnPage shown(size);
+        QWidget &page = shown.page;
+        RealtimePlotWidget *plot = shown.plot;
+        plot->setLegendVisible(follows == QLatin1String("legend"));
+        plot->setValueTagsVisible(follows == QLatin1String("tags"));
+        plot->setAutoScroll(follows == QLatin1String("xy"));
+        plot->setAutoYRange(follows == QLatin1String("xy"));
+        auto *over = new QWidget(&page);
+        over->setGeometry(QRect(QPoint(10, 10), size));
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        QTest::qWait(50);
+        PaintedParts parts(page);
+        shown.change(change);
+        QTest::qWait(50);
+        QCOMPARE(parts.paints.value(plot), 0);
+        QCOMPARE(parts.paints.value(&page), 0);
+        QCOMPARE(parts.paints.value(over), 0);
+        QCOMPARE(parts.painted, QRegion());
     }
 
     // The drawing area painted apart keeps every pixel of the plot painted whole: the panel's
